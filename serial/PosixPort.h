@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace serialport {
+
+// Line settings as the device understands them.
+struct LineSettings {
+  std::uint32_t bitsPerSecond = 9600;
+  int dataBits = 8;  // 5..8
+  int parity = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
+  int stopBits = 0;  // 0 one, 1 one and a half, 2 two
+  bool rtsCtsFlow = false;
+  bool xonXoff = false;
+  bool raiseDtr = true;
+  bool raiseRts = true;
+};
+
+enum class WaitResult { Ready, TimedOut, Gone };
+
+// Modem lines as TIOCMGET reports them.
+inline constexpr int kLineCts = 0x020;
+inline constexpr int kLineCd = 0x040;
+inline constexpr int kLineRing = 0x080;
+inline constexpr int kLineDsr = 0x100;
+inline constexpr int kLineDtr = 0x002;
+inline constexpr int kLineRts = 0x004;
+
+// Owns one serial descriptor: a device this class opened exclusively, or one handed in.
+// Never blocks except inside Wait and Sleep.
+class PosixPort {
+ public:
+  PosixPort() = default;
+  ~PosixPort() { Close(); }
+  PosixPort(const PosixPort&) = delete;
+  PosixPort& operator=(const PosixPort&) = delete;
+
+  // Opens the device non-blocking and keeps everybody else out; false if it cannot.
+  bool OpenExclusive(const std::string& path);
+  // Takes over a descriptor somebody else opened; it is closed by Close like our own.
+  void Adopt(int fd) noexcept;
+  // Gives the descriptor up without closing it.
+  int Release() noexcept;
+  void Close() noexcept;
+
+  bool IsOpen() const noexcept { return fd_ >= 0; }
+  int Fd() const noexcept { return fd_; }
+  // Set once the device has gone away (hang-up, unplug); it does not come back on this fd.
+  bool Gone() const noexcept { return gone_; }
+
+  bool Configure(const LineSettings& settings);
+  bool Flush(bool input, bool output);
+
+  // Queue counts; nothing when the device does not answer.
+  std::optional<std::uint32_t> InQueue();
+  std::optional<std::uint32_t> OutQueue();
+
+  // Bytes moved, 0 when nothing could be moved now, -1 on an error.
+  long Read(void* buffer, std::size_t count);
+  long Write(const void* data, std::size_t count);
+
+  // Modem line bits (kLine*); nothing where the device has no modem lines (a pty).
+  std::optional<int> ModemLines();
+  void SetModemLines(int lines, bool on);
+
+  // Waits until the events are possible or ms pass. A device that has gone away can never
+  // become ready, so the wait then sleeps the full time instead of returning at once.
+  WaitResult Wait(short events, std::uint32_t ms);
+  static void Sleep(std::uint32_t ms);
+
+ private:
+  void NoteError(int err) noexcept;
+  void SetLowLatency();
+  void RestoreLatency() noexcept;
+
+  int fd_ = -1;
+  bool owned_ = false;  // opened here: lock, exclusive flag and latency to undo
+  bool gone_ = false;
+  std::optional<int> savedSerialFlags_;
+};
+
+// Sets a speed that has no B constant (termios2 / BOTHER); the rate the device took, if any.
+std::optional<std::uint32_t> SetCustomSpeed(int fd, std::uint32_t bitsPerSecond);
+
+}  // namespace serialport
