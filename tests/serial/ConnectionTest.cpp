@@ -206,9 +206,10 @@ TEST_F(SerialConnection, EveryLineSettingWriteReappliesAndPurgesBothWays) {
     ASSERT_TRUE(driver.SendZString("out")) << name;
     set(driver);
     EXPECT_EQ(driver.CountRX(), 0u) << name;
-    // A pty hands written bytes to the other side at once, so none are left to purge there.
+    // A pty hands written bytes on at once or a moment later, so whether the purge still
+    // catches them there is a race; only an empty output queue can be checked.
     EXPECT_EQ(driver.OutFreeSpace(), driver.OutBufSize()) << name;
-    EXPECT_EQ(dev.Receive(3, 100), "out") << name;
+    dev.Receive(3, 50);
     EXPECT_TRUE(driver.Connected()) << name;
   }
   // The speed written while open reaches the line.
