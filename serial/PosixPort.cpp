@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -253,7 +254,11 @@ WaitResult PosixPort::Wait(short events, std::uint32_t ms) {
   const int timeout = ms > 0x7fffffffu ? 0x7fffffff : static_cast<int>(ms);
   const int r = ::poll(&p, 1, timeout);
   if (r == 0) return WaitResult::TimedOut;
-  if (r < 0) return WaitResult::Ready;  // interrupted: the caller looks again
+  if (r < 0) {
+    // Interrupted: the caller looks again. Anything else must not turn into a spin.
+    if (errno != EINTR) Sleep(std::min<std::uint32_t>(ms, 1));
+    return WaitResult::Ready;
+  }
   if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
     // Reported at once and forever on a hung-up line: sleeping keeps the caller's clock.
     gone_ = true;
