@@ -51,10 +51,11 @@ struct Pty {
   }
 };
 
-// Plays the unit: answers every CR-terminated line with "OK\r" at once.
+// Plays the unit on both ptys from one thread, so that both paths share its scheduling:
+// answers every CR-terminated line with "OK\r" at once.
 class Responder {
  public:
-  explicit Responder(int master) : master_(master), thread_([this] { Run(); }) {}
+  Responder(int masterA, int masterB) : masters_{masterA, masterB}, thread_([this] { Run(); }) {}
   ~Responder() {
     stop_ = true;
     thread_.join();
@@ -64,19 +65,22 @@ class Responder {
   void Run() {
     char buf[256];
     while (!stop_) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      if (p.revents & (POLLHUP | POLLERR)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        continue;
+      pollfd p[2] = {{masters_[0], POLLIN, 0}, {masters_[1], POLLIN, 0}};
+      if (poll(p, 2, 50) <= 0) continue;
+      for (const auto& one : p) {
+        if (one.revents & (POLLHUP | POLLERR)) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          continue;
+        }
+        if (!(one.revents & POLLIN)) continue;
+        const ssize_t n = read(one.fd, buf, sizeof buf);
+        for (ssize_t i = 0; i < n; ++i)
+          if (buf[i] == '\r' && write(one.fd, kReply, 3) != 3) return;
       }
-      const ssize_t n = read(master_, buf, sizeof buf);
-      for (ssize_t i = 0; i < n; ++i)
-        if (buf[i] == '\r' && write(master_, kReply, 3) != 3) return;
     }
   }
 
-  int master_;
+  int masters_[2];
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
@@ -141,17 +145,16 @@ int main(int argc, char** argv) {
   std::vector<double> bare;
   std::vector<double> viaDriver;
   {
-    Responder bareUnit(barePty.master);
-    Responder driverUnit(driverPty.master);
+    Responder unit(barePty.master, driverPty.master);
     for (int i = 0; i < 50; ++i) {  // warm-up
       BareExchange(barePty.slave);
       DriverExchange(driver);
     }
-    // Interleaved in blocks, so that both see the same machine load.
-    for (int done = 0; done < exchanges; done += 100) {
-      const int block = std::min(100, exchanges - done);
-      for (int i = 0; i < block; ++i) bare.push_back(BareExchange(barePty.slave));
-      for (int i = 0; i < block; ++i) viaDriver.push_back(DriverExchange(driver));
+    // Alternating, so that both see the same machine load (wake-up times on a shared
+    // machine swing by several times from one second to the next).
+    for (int i = 0; i < exchanges; ++i) {
+      bare.push_back(BareExchange(barePty.slave));
+      viaDriver.push_back(DriverExchange(driver));
     }
   }
   const double bareMed = Percentile(bare, 0.5), bareP99 = Percentile(bare, 0.99);
