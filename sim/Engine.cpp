@@ -148,6 +148,7 @@ void Engine::Restart() {
   line_.clear();
   overlong_ = false;
   armed_ = false;
+  busyUntil_ = Ms(0);
   pending_.clear();
 }
 

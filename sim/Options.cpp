@@ -2,7 +2,6 @@
 
 #include <map>
 #include <optional>
-#include <sstream>
 
 namespace sim {
 
@@ -53,16 +52,16 @@ constexpr long kMaxMs = 600000;
 }  // namespace
 
 void SetFaults(Faults& faults, const std::string& names) {
-  std::stringstream list(names);
-  std::string name;
-  bool any = false;
-  while (std::getline(list, name, ',')) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = names.find(',', start);
+    const std::string name = names.substr(start, comma - start);
     const auto it = FaultNames().find(name);
     if (it == FaultNames().end()) throw UsageError("--fault: unknown fault '" + name + "'");
     faults.*(it->second) = true;
-    any = true;
+    if (comma == std::string::npos) return;
+    start = comma + 1;
   }
-  if (!any) throw UsageError("--fault: no fault named");
 }
 
 Options ParseOptions(const std::vector<std::string>& args) {
