@@ -54,7 +54,7 @@ void Pty::HandleWatch() {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       if (event->mask & IN_OPEN) ++users_;
       if (event->mask & IN_CLOSE) {
-        // Identical events in a row may be merged, so the count only bounds from above.
+        // The kernel merges identical events in a row, so this count is a good guess only.
         users_ = users_ > 0 ? users_ - 1 : 0;
         closed = true;
       }
@@ -67,6 +67,11 @@ void Pty::HandleWatch() {
     ::ioctl(device_fd_.Get(), TIOCNXCL);
     ::tcflush(device_fd_.Get(), TCIFLUSH);
   }
+}
+
+int Pty::Unread() const {
+  int n = 0;
+  return ::ioctl(device_fd_.Get(), TIOCINQ, &n) == 0 ? n : 0;
 }
 
 }  // namespace sim

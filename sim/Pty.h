@@ -21,6 +21,9 @@ class Pty {
   // left-over exclusive-use flag no longer locks out the next open.
   void HandleWatch();
 
+  // Bytes sent to the device that its user has not read yet.
+  int Unread() const;
+
  private:
   UniqueFd master_;
   // Held so that the tool closing the device neither hangs up the line (the master would

@@ -41,7 +41,21 @@ int Server::Run() {
     trace_.Note(Now(), why);
   };
 
+  // A hang-up waits until the tool has taken the bytes already sent: closing the master
+  // discards whatever the device still holds, and on a real line those bytes would arrive.
+  constexpr Ms kMinDrain{20};  // the kernel hands written bytes over a little later
+  constexpr Ms kMaxDrain{1000};
+  bool draining = false;
+  Ms drainSince{0};
+
   for (;;) {
+    if (draining) {
+      const Ms waited = Now() - drainSince;
+      if ((waited >= kMinDrain && pty->Unread() == 0) || waited >= kMaxDrain) {
+        draining = false;
+        hangUp("hang-up");
+      }
+    }
     if (!pty && Now() >= backAt) {
       pty = std::make_unique<Pty>();
       link_.Point(pty->Device());
@@ -49,10 +63,11 @@ int Server::Run() {
       console_ << "nxr4-sim: back on " << pty->Device() << " as " << link_.Name() << std::endl;
       trace_.Note(Now(), "back on " + pty->Device());
     }
-    if (pty) {
+    if (pty && !draining) {
       for (const Action& action : engine_.TakeDue(Now())) {
         if (action.kind == Action::Kind::HangUp) {
-          hangUp("hang-up");
+          draining = true;
+          drainSince = Now();
           break;
         }
         const ssize_t n = ::write(pty->Master(), action.bytes.data(), action.bytes.size());
@@ -66,7 +81,8 @@ int Server::Run() {
       }
     }
 
-    const std::optional<Ms> due = pty ? engine_.NextDue() : std::optional<Ms>(backAt);
+    std::optional<Ms> due = pty ? engine_.NextDue() : std::optional<Ms>(backAt);
+    if (draining) due = Now() + Ms(5);
     int timeout = -1;
     if (due) {
       const auto wait = (*due - Now()).count();
