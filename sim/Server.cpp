@@ -1,0 +1,126 @@
+#include "Server.h"
+
+#include <poll.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "Pty.h"
+
+namespace sim {
+
+Server::Server(Engine& engine, PortLink& link, Trace& trace, std::ostream& console, int stopFd)
+    : engine_(engine),
+      link_(link),
+      trace_(trace),
+      console_(console),
+      stopFd_(stopFd),
+      start_(std::chrono::steady_clock::now()) {}
+
+Ms Server::Now() const {
+  return std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - start_);
+}
+
+int Server::Run() {
+  auto pty = std::make_unique<Pty>();
+  link_.Point(pty->Device());
+  console_ << "nxr4-sim: NXR4 unit on " << pty->Device() << ", linked as " << link_.Name() << " ("
+           << link_.Path().string() << "); Ctrl+C ends" << std::endl;
+  trace_.Note(Now(), "on " + pty->Device() + " as " + link_.Name());
+  Ms backAt{0};  // when the line comes back, while pty is null
+
+  auto hangUp = [&](const std::string& why) {
+    pty.reset();
+    engine_.Restart();
+    backAt = Now() + engine_.GetFaults().downTime;
+    trace_.Note(Now(), why);
+  };
+
+  // A hang-up waits until the tool has taken the bytes already sent: closing the master
+  // discards whatever the device still holds, and on a real line those bytes would arrive.
+  constexpr Ms kMinDrain{20};  // the kernel hands written bytes over a little later
+  constexpr Ms kMaxDrain{1000};
+  bool draining = false;
+  Ms drainSince{0};
+
+  for (;;) {
+    if (draining) {
+      const Ms waited = Now() - drainSince;
+      if ((waited >= kMinDrain && pty->Unread() == 0) || waited >= kMaxDrain) {
+        draining = false;
+        hangUp("hang-up");
+      }
+    }
+    if (!pty && Now() >= backAt) {
+      pty = std::make_unique<Pty>();
+      link_.Point(pty->Device());
+      engine_.Restart();
+      console_ << "nxr4-sim: back on " << pty->Device() << " as " << link_.Name() << std::endl;
+      trace_.Note(Now(), "back on " + pty->Device());
+    }
+    if (pty && !draining) {
+      for (const Action& action : engine_.TakeDue(Now())) {
+        if (action.kind == Action::Kind::HangUp) {
+          draining = true;
+          drainSince = Now();
+          break;
+        }
+        const ssize_t n = ::write(pty->Master(), action.bytes.data(), action.bytes.size());
+        const std::size_t sent = n > 0 ? static_cast<std::size_t>(n) : 0;
+        if (sent > 0) trace_.Sent(Now(), action.bytes.substr(0, sent));
+        if (sent < action.bytes.size()) {
+          // Only when nobody has read for a long time: the line drops what does not fit.
+          trace_.Note(Now(), std::to_string(action.bytes.size() - sent) +
+                                 " bytes dropped: nobody reads the port");
+        }
+      }
+    }
+
+    std::optional<Ms> due = pty ? engine_.NextDue() : std::optional<Ms>(backAt);
+    if (draining) due = Now() + Ms(5);
+    int timeout = -1;
+    if (due) {
+      const auto wait = (*due - Now()).count();
+      timeout = wait <= 0 ? 0 : static_cast<int>(std::min<long long>(wait, INT_MAX));
+    }
+    pollfd fds[3] = {{stopFd_, POLLIN, 0}, {-1, POLLIN, 0}, {-1, POLLIN, 0}};
+    if (pty) {
+      fds[1].fd = pty->Master();
+      fds[2].fd = pty->Watch();
+    }
+    if (::poll(fds, 3, timeout) < 0) {
+      if (errno == EINTR) continue;
+      throw std::system_error(errno, std::generic_category(), "poll");
+    }
+    if (fds[0].revents & POLLIN) {
+      signalfd_siginfo info{};
+      if (::read(stopFd_, &info, sizeof info) != sizeof info) continue;
+      trace_.Note(Now(), "stop (signal " + std::to_string(info.ssi_signo) + ")");
+      return static_cast<int>(info.ssi_signo);
+    }
+    if (!pty) continue;
+    if (fds[2].revents & POLLIN) pty->HandleWatch();
+    if (fds[1].revents & POLLIN) {
+      char buffer[256];
+      for (;;) {
+        const ssize_t n = ::read(pty->Master(), buffer, sizeof buffer);
+        if (n <= 0) break;
+        for (const std::string& line :
+             engine_.Receive({buffer, static_cast<std::size_t>(n)}, Now())) {
+          trace_.Received(Now(), line);
+        }
+      }
+    } else if (fds[1].revents & (POLLHUP | POLLERR)) {
+      // Not expected while we hold the device open ourselves; a fresh line beats a spin.
+      hangUp("line lost");
+      backAt = Now();
+    }
+  }
+}
+
+}  // namespace sim

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <chrono>
+#include <ostream>
+
+#include "Engine.h"
+#include "PortLink.h"
+#include "Trace.h"
+#include "UniqueFd.h"
+
+namespace sim {
+
+// Serves the engine on a pseudo-terminal linked in the port map until a stop signal
+// arrives on stopFd (a signalfd).
+class Server {
+ public:
+  Server(Engine& engine, PortLink& link, Trace& trace, std::ostream& console, int stopFd);
+
+  // Returns the signal number that ended the run. Throws on failures of the line.
+  int Run();
+
+ private:
+  Ms Now() const;
+
+  Engine& engine_;
+  PortLink& link_;
+  Trace& trace_;
+  std::ostream& console_;
+  int stopFd_;
+  std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace sim

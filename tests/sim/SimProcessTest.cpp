@@ -1,0 +1,337 @@
+// Runs the real nxr4-sim on a pseudo-terminal and talks to it the way the tool does:
+// open the linked COM<n> with O_NOCTTY, flock and TIOCEXCL, raw mode, purge, write, read
+// with a silence limit.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Generous: these tests check behaviour, not speed, and CI machines are slow.
+constexpr auto kPatience = 5s;
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  Fd& operator=(Fd&& o) noexcept {
+    std::swap(fd_, o.fd_);
+    return *this;
+  }
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int Get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+int MsLeft(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return left.count() < 0 ? 0 : static_cast<int>(left.count());
+}
+
+// One nxr4-sim process with its own port map folder.
+class SimProcess {
+ public:
+  SimProcess(const fs::path& config, const std::vector<std::string>& args) {
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+      ::dup2(pipeFds[1], STDOUT_FILENO);
+      ::dup2(pipeFds[1], STDERR_FILENO);
+      std::vector<char*> argv = {const_cast<char*>(NXR4_SIM_PATH)};
+      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(NXR4_SIM_PATH, argv.data());
+      ::_exit(127);
+    }
+    ::close(pipeFds[1]);
+    out_ = Fd(pipeFds[0]);
+  }
+  SimProcess(const SimProcess&) = delete;
+  SimProcess& operator=(const SimProcess&) = delete;
+  ~SimProcess() {
+    if (pid_ > 0 && !status_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // The next line of its output, or what there is when the deadline passes.
+  std::string ReadLine() {
+    const auto deadline = Clock::now() + kPatience;
+    for (;;) {
+      if (const auto nl = buffer_.find('\n'); nl != std::string::npos) {
+        std::string line = buffer_.substr(0, nl);
+        buffer_.erase(0, nl + 1);
+        return line;
+      }
+      pollfd p{out_.Get(), POLLIN, 0};
+      if (::poll(&p, 1, MsLeft(deadline)) <= 0) return std::exchange(buffer_, {});
+      char chunk[512];
+      const ssize_t n = ::read(out_.Get(), chunk, sizeof chunk);
+      if (n <= 0) return std::exchange(buffer_, {});
+      buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
+  }
+
+  // The device named in the start-up line "... on /dev/pts/N, linked as ...".
+  std::string WaitReady() {
+    const std::string line = ReadLine();
+    std::smatch m;
+    if (!std::regex_search(line, m, std::regex(" on (/dev/\\S+), linked as COM"))) {
+      ADD_FAILURE() << "no start-up line, got: " << line;
+      return {};
+    }
+    return m[1];
+  }
+
+  // Exit status, or -1 when it did not end by itself in time.
+  int Wait() {
+    const auto deadline = Clock::now() + kPatience;
+    while (!status_) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        status_ = status;
+        break;
+      }
+      if (Clock::now() > deadline) return -1;
+      std::this_thread::sleep_for(10ms);
+    }
+    return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -1;
+  }
+
+  int Stop(int signal = SIGTERM) {
+    ::kill(pid_, signal);
+    return Wait();
+  }
+
+ private:
+  pid_t pid_ = -1;
+  Fd out_;
+  std::string buffer_;
+  std::optional<int> status_;
+};
+
+// The port as the tool holds it.
+class Port {
+ public:
+  explicit Port(const fs::path& device, bool exclusive = true)
+      : fd_(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
+    if (fd_.Get() < 0) return;
+    ok_ = ::flock(fd_.Get(), LOCK_EX | LOCK_NB) == 0;
+    if (exclusive) ok_ = ok_ && ::ioctl(fd_.Get(), TIOCEXCL) == 0;
+    termios t{};
+    ok_ = ok_ && ::tcgetattr(fd_.Get(), &t) == 0;
+    ::cfmakeraw(&t);
+    ::cfsetspeed(&t, B115200);
+    ok_ = ok_ && ::tcsetattr(fd_.Get(), TCSANOW, &t) == 0;
+  }
+  bool Ok() const { return ok_; }
+  int Get() const { return fd_.Get(); }
+
+  bool Send(const std::string& command) {
+    ::tcflush(fd_.Get(), TCIOFLUSH);
+    const std::string line = command + "\r";
+    return ::write(fd_.Get(), line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  }
+
+  // Up to count bytes; stops early after `silence` without a byte or on a line error.
+  std::string Read(std::size_t count, std::chrono::milliseconds silence = kPatience) {
+    std::string got;
+    while (got.size() < count) {
+      pollfd p{fd_.Get(), POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(silence.count())) <= 0) break;
+      char c[64];
+      const ssize_t n = ::read(fd_.Get(), c, std::min(sizeof c, count - got.size()));
+      if (n == 0 || (n < 0 && errno != EAGAIN) || (p.revents & POLLHUP)) {
+        hungUp_ = true;
+        break;
+      }
+      if (n < 0) continue;
+      got.append(c, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
+
+  std::string Ask(const std::string& command, std::size_t replyLength) {
+    if (!Send(command)) return "<send failed>";
+    return Read(replyLength + 1);
+  }
+
+  bool HungUp() const { return hungUp_; }
+
+ private:
+  Fd fd_;
+  bool ok_ = false;
+  bool hungUp_ = false;
+};
+
+class SimProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    config_ = fs::temp_directory_path() /
+              ("nxr4-sim-test-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(config_);
+    fs::create_directories(config_);
+  }
+  void TearDown() override { fs::remove_all(config_); }
+  fs::path Entry(int com) const {
+    return config_ / "nxr4cal" / "ports" / ("COM" + std::to_string(com));
+  }
+
+  fs::path config_;
+};
+
+TEST_F(SimProcessTest, AnswersTheCommandTableThroughTheLinkedDevice) {
+  const fs::path trace = config_ / "trace.txt";
+  SimProcess sim(config_, {"--com", "4", "--detail", "T123", "--calibration-time", "50", "--trace",
+                           trace.string()});
+  const std::string device = sim.WaitReady();
+  ASSERT_FALSE(device.empty());
+  ASSERT_TRUE(fs::is_symlink(Entry(4)));
+  EXPECT_EQ(fs::read_symlink(Entry(4)), device);
+
+  Port port(Entry(4));
+  ASSERT_TRUE(port.Ok()) << std::strerror(errno);
+  const struct {
+    const char* command;
+    std::size_t length;
+    const char* reply;
+  } table[] = {
+      {"?", 2, "OK\r"},         {"U?", 4, "NXR4\r"},      {"V?", 4, "T123\r"},
+      {"DP?", 2, "P0\r"},       {"F?", 2, "F4\r"},        {"D?", 6, "050000\r"},
+      {"CZ", 2, "NG\r"},        {"SON", 2, "OK\r"},       {"CFGA3012345", 2, "OK\r"},
+      {"DP?", 2, "P3\r"},       {"F?", 2, "FA\r"},        {"D?", 6, "012345\r"},
+      {"SON", 2, "OK\r"},       {"CZ", 2, "OK\r"},        {"SON", 2, "OK\r"},
+      {"CL-010000", 2, "OK\r"}, {"CL-010000", 2, "NG\r"}, {"HELLO", 2, "NG\r"},
+  };
+  for (const auto& row : table)
+    EXPECT_EQ(port.Ask(row.command, row.length), row.reply) << row.command;
+
+  EXPECT_EQ(sim.Stop(), 0);
+  std::ifstream in(trace);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("tool  CFGA3012345\\r\n"), std::string::npos) << text.str();
+  EXPECT_NE(text.str().find("unit  012345\\r\n"), std::string::npos) << text.str();
+}
+
+TEST_F(SimProcessTest, SurvivesTheToolClosingAndReopeningThePort) {
+  SimProcess sim(config_, {"--com", "5", "--calibration-time", "100"});
+  ASSERT_FALSE(sim.WaitReady().empty());
+  auto delay = 0ms;
+  for (int round = 0; round < 20; ++round) {
+    std::this_thread::sleep_for(std::exchange(delay, 0ms));
+    Port port(Entry(5));
+    ASSERT_TRUE(port.Ok()) << "round " << round << ": " << std::strerror(errno);
+    EXPECT_EQ(port.Ask("U?", 4), "NXR4\r") << "round " << round;
+    if (round % 4 == 1) {
+      // Gone in the middle of a calibration; its reply comes when nobody holds the port.
+      EXPECT_EQ(port.Ask("SON", 2), "OK\r");
+      ASSERT_TRUE(port.Send("CZ"));
+      delay = 300ms;
+    }
+  }
+
+  // A pseudo-terminal keeps the exclusive flag of a closed user; the unit clears it so that
+  // an ordinary user can open the port again (root could anyway).
+  { Port port(Entry(5)); }
+  const auto deadline = Clock::now() + kPatience;
+  int exclusive = 1;
+  while (exclusive != 0 && Clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);
+    Port probe(Entry(5), /*exclusive=*/false);
+    ASSERT_TRUE(probe.Ok());
+    ASSERT_EQ(::ioctl(probe.Get(), TIOCGEXCL, &exclusive), 0);
+  }
+  EXPECT_EQ(exclusive, 0);
+  EXPECT_EQ(sim.Stop(), 0);
+}
+
+TEST_F(SimProcessTest, StopSignalsEndItAndRemoveTheLink) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SimProcess sim(config_, {"--com", "6"});
+    ASSERT_FALSE(sim.WaitReady().empty()) << signal;
+    ASSERT_TRUE(fs::is_symlink(Entry(6))) << signal;
+    EXPECT_EQ(sim.Stop(signal), 0) << signal;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Entry(6)))) << signal;
+  }
+}
+
+TEST_F(SimProcessTest, HangUpClosesTheLineMidReplyAndComesBack) {
+  SimProcess sim(config_, {"--com", "7", "--fault", "hang-up", "--down-time", "200"});
+  const std::string first = sim.WaitReady();
+  ASSERT_FALSE(first.empty());
+  {
+    Port port(Entry(7));
+    ASSERT_TRUE(port.Ok());
+    EXPECT_EQ(port.Ask("U?", 4), "NX");
+    EXPECT_TRUE(port.HungUp());
+  }
+  const std::string back = sim.ReadLine();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(back, m, std::regex("back on (/dev/\\S+) as COM7"))) << back;
+  EXPECT_EQ(fs::read_symlink(Entry(7)), m[1].str());
+  Port port(Entry(7));
+  ASSERT_TRUE(port.Ok());
+  EXPECT_EQ(port.Ask("?", 2), "O");
+  EXPECT_EQ(sim.Stop(), 0);
+}
+
+TEST_F(SimProcessTest, AnExistingEntryIsTakenOnlyWithReplace) {
+  fs::create_directories(Entry(2).parent_path());
+  fs::create_symlink("/dev/null", Entry(2));
+  {
+    SimProcess sim(config_, {"--com", "2"});
+    EXPECT_NE(sim.ReadLine().find("already there"), std::string::npos);
+    EXPECT_EQ(sim.Wait(), 1);
+    EXPECT_EQ(fs::read_symlink(Entry(2)), "/dev/null");
+  }
+  SimProcess sim(config_, {"--com", "2", "--replace"});
+  const std::string device = sim.WaitReady();
+  EXPECT_EQ(fs::read_symlink(Entry(2)), device);
+  EXPECT_EQ(sim.Stop(), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Entry(2))));
+}
+
+TEST_F(SimProcessTest, HelpAndUsageErrors) {
+  SimProcess help(config_, {"--help"});
+  EXPECT_NE(help.ReadLine().find("Usage: nxr4-sim"), std::string::npos);
+  EXPECT_EQ(help.Wait(), 0);
+  SimProcess bad(config_, {"--rate", "B"});
+  EXPECT_NE(bad.ReadLine().find("--rate"), std::string::npos);
+  EXPECT_EQ(bad.Wait(), 2);
+  EXPECT_FALSE(fs::exists(Entry(1)));
+}
+
+}  // namespace
