@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "SimProcess.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -27,119 +29,13 @@
 
 namespace {
 
+using simtest::Fd;
+using simtest::kPatience;
+using simtest::SimProcess;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-// Generous: these tests check behaviour, not speed, and CI machines are slow.
-constexpr auto kPatience = 5s;
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Fd& operator=(Fd&& o) noexcept {
-    std::swap(fd_, o.fd_);
-    return *this;
-  }
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-int MsLeft(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  return left.count() < 0 ? 0 : static_cast<int>(left.count());
-}
-
-// One nxr4-sim process with its own port map folder.
-class SimProcess {
- public:
-  SimProcess(const fs::path& config, const std::vector<std::string>& args) {
-    int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-      ::dup2(pipeFds[1], STDOUT_FILENO);
-      ::dup2(pipeFds[1], STDERR_FILENO);
-      std::vector<char*> argv = {const_cast<char*>(NXR4_SIM_PATH)};
-      for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(NXR4_SIM_PATH, argv.data());
-      ::_exit(127);
-    }
-    ::close(pipeFds[1]);
-    out_ = Fd(pipeFds[0]);
-  }
-  SimProcess(const SimProcess&) = delete;
-  SimProcess& operator=(const SimProcess&) = delete;
-  ~SimProcess() {
-    if (pid_ > 0 && !status_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  // The next line of its output, or what there is when the deadline passes.
-  std::string ReadLine() {
-    const auto deadline = Clock::now() + kPatience;
-    for (;;) {
-      if (const auto nl = buffer_.find('\n'); nl != std::string::npos) {
-        std::string line = buffer_.substr(0, nl);
-        buffer_.erase(0, nl + 1);
-        return line;
-      }
-      pollfd p{out_.Get(), POLLIN, 0};
-      if (::poll(&p, 1, MsLeft(deadline)) <= 0) return std::exchange(buffer_, {});
-      char chunk[512];
-      const ssize_t n = ::read(out_.Get(), chunk, sizeof chunk);
-      if (n <= 0) return std::exchange(buffer_, {});
-      buffer_.append(chunk, static_cast<std::size_t>(n));
-    }
-  }
-
-  // The device named in the start-up line "... on /dev/pts/N, linked as ...".
-  std::string WaitReady() {
-    const std::string line = ReadLine();
-    std::smatch m;
-    if (!std::regex_search(line, m, std::regex(" on (/dev/\\S+), linked as COM"))) {
-      ADD_FAILURE() << "no start-up line, got: " << line;
-      return {};
-    }
-    return m[1];
-  }
-
-  // Exit status, or -1 when it did not end by itself in time.
-  int Wait() {
-    const auto deadline = Clock::now() + kPatience;
-    while (!status_) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        status_ = status;
-        break;
-      }
-      if (Clock::now() > deadline) return -1;
-      std::this_thread::sleep_for(10ms);
-    }
-    return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -1;
-  }
-
-  int Stop(int signal = SIGTERM) {
-    ::kill(pid_, signal);
-    return Wait();
-  }
-
- private:
-  pid_t pid_ = -1;
-  Fd out_;
-  std::string buffer_;
-  std::optional<int> status_;
-};
 
 // The port as the tool holds it.
 class Port {
