@@ -16,10 +16,7 @@ namespace {
 using uitest::App;
 
 struct Fixture : ::testing::Test {
-  void SetUp() override {
-    App();
-    form->SetClientSize(300, 200);
-  }
+  void SetUp() override { form->SetClientSize(300, 200); }
   template <class T>
   T* Add(int left, int top, int width, int height) {
     auto* control = new T(form.get());  // owned by the form
@@ -27,6 +24,7 @@ struct Fixture : ::testing::Test {
     control->SetBounds(left, top, width, height);
     return control;
   }
+  fw::TApplication& app = App();  // before the form
   fw::FormPtr<fw::TForm> form = fw::MakeForm<fw::TForm>();
 };
 

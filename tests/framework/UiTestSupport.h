@@ -14,15 +14,9 @@
 
 namespace uitest {
 
-inline fw::TApplication& App() {
-  static fw::TApplication* app = [] {
-    static fw::TApplication instance;
-    instance.Initialize();
-    instance.SetTitle("NXR4_Cal");
-    return &instance;
-  }();
-  return *app;
-}
+// The application object lives from before the first test to after the last one (set
+// up by UiTestSupport.cpp), so that it never meets Qt's own teardown at exit.
+inline fw::TApplication& App() { return *fw::Application; }
 
 struct SeenBox {
   std::string caption;

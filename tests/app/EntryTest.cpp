@@ -1,0 +1,116 @@
+// Starts the program as real processes: the running copy is the real nxr4cal, the
+// refused one is its test build whose message box prints instead of waiting for OK.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+int argc = 1;
+char arg0[] = "entry_tests";
+char* argv[] = {arg0, nullptr};
+
+struct EntryTest : ::testing::Test {
+  void SetUp() override {
+    static QCoreApplication app(argc, argv);
+    ASSERT_TRUE(runtime.isValid());
+    env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+  }
+
+  void TearDown() override {
+    for (auto& process : started) {
+      if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(10000);
+      }
+    }
+  }
+
+  QProcess& Start(const char* program) {
+    started.push_back(std::make_unique<QProcess>());
+    QProcess& process = *started.back();
+    process.setProcessEnvironment(env);
+    process.start(program, {});
+    EXPECT_TRUE(process.waitForStarted(10000));
+    return process;
+  }
+
+  // Waits until a running copy answers on its socket.
+  bool Answers() {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000) {
+      QLocalSocket probe;
+      probe.connectToServer(runtime.path() + "/NXR4_Cal.sock");
+      if (probe.waitForConnected(200)) return true;
+      QThread::msleep(50);
+    }
+    return false;
+  }
+
+  // Runs a copy to its end and returns its exit status and what it printed.
+  std::pair<int, std::string> RunToEnd(const char* program) {
+    QProcess& process = Start(program);
+    EXPECT_TRUE(process.waitForFinished(20000));
+    return {process.exitCode(), process.readAllStandardOutput().toStdString()};
+  }
+
+  QTemporaryDir runtime;
+  QProcessEnvironment env;
+  std::vector<std::unique_ptr<QProcess>> started;
+};
+
+const std::string kAlreadyRunningBox = "box|NXR4_Cal|NXR4_Calはすでに起動しています|error\n";
+
+TEST_F(EntryTest, SecondStartShowsOneBoxAndEndsWithStatusOne) {
+  QProcess& first = Start(NXR4CAL_EXE);
+  ASSERT_TRUE(Answers());
+
+  const auto [status, output] = RunToEnd(BOXPRINT_EXE);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(output, kAlreadyRunningBox);
+  EXPECT_EQ(first.state(), QProcess::Running) << "the running copy goes on";
+}
+
+TEST_F(EntryTest, LockHeldWithoutAnAnswerEndsQuietlyWithStatusOne) {
+  const std::string lockPath = runtime.path().toStdString() + "/NXR4_Cal";
+  const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+
+  const auto [status, output] = RunToEnd(BOXPRINT_EXE);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(output, "");
+  close(fd);
+}
+
+TEST_F(EntryTest, AKilledCopyDoesNotBlockTheNextStart) {
+  QProcess& killed = Start(NXR4CAL_EXE);
+  ASSERT_TRUE(Answers());
+  ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
+  ASSERT_TRUE(killed.waitForFinished(10000));
+
+  // Its lock file and socket are still there; the next copy must run all the same.
+  QProcess& next = Start(BOXPRINT_EXE);
+  ASSERT_TRUE(Answers());
+  EXPECT_EQ(next.state(), QProcess::Running);
+  EXPECT_EQ(next.readAllStandardOutput().toStdString(), "");
+
+  const auto [status, output] = RunToEnd(BOXPRINT_EXE);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(output, kAlreadyRunningBox);
+}
+
+}  // namespace
