@@ -79,6 +79,9 @@ std::string TComboBox::Text() const {
 TCheckBox::TCheckBox(TComponent* AOwner) : TControl(AOwner, new QCheckBox) {
   box_ = static_cast<QCheckBox*>(Widget());
   box_->setTristate(false);
+  // A Windows check box keeps its caption close to the box; the layout's widths count on it.
+  box_->setStyleSheet(QStringLiteral(
+      "QCheckBox { spacing: 2px; } QCheckBox::indicator { width: 13px; height: 13px; }"));
   // clicked() comes only from the user (mouse or space key), after the toggle.
   QObject::connect(box_, &QCheckBox::clicked, [this] { Dispatch(OnClick); });
 }
