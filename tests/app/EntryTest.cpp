@@ -9,8 +9,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -38,9 +40,14 @@ struct EntryTest : ::testing::Test {
     }
   }
 
-  QProcess& Start(const char* program) {
+  // A process that the test ends, if it is still running, on the way out.
+  QProcess& Owned() {
     started.push_back(std::make_unique<QProcess>());
-    QProcess& process = *started.back();
+    return *started.back();
+  }
+
+  QProcess& Start(const char* program) {
+    QProcess& process = Owned();
     process.setProcessEnvironment(env);
     process.start(program, {});
     EXPECT_TRUE(process.waitForStarted(10000));
@@ -111,6 +118,59 @@ TEST_F(EntryTest, AKilledCopyDoesNotBlockTheNextStart) {
   const auto [status, output] = RunToEnd(BOXPRINT_EXE);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(output, kAlreadyRunningBox);
+}
+
+// Runs a helper program to its end and returns what it printed, without the line end.
+std::string Output(const QString& program, const QStringList& arguments,
+                   const QProcessEnvironment& env) {
+  QProcess process;
+  process.setProcessEnvironment(env);
+  process.start(program, arguments);
+  if (!process.waitForFinished(20000) || process.exitCode() != 0) return "";
+  return process.readAllStandardOutput().trimmed().toStdString();
+}
+
+// A real window on a virtual display: its title as the window system shows it, and the
+// exit button ending the run with status 0.
+TEST_F(EntryTest, QuitButtonEndsTheRunWithStatusZero) {
+  if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
+      QStandardPaths::findExecutable("xdotool").isEmpty()) {
+    GTEST_SKIP() << "needs Xvfb and xdotool";
+  }
+  QTemporaryDir scratch;
+  QProcess& xvfb = Owned();
+  const QString displayFile = scratch.path() + "/display";
+  xvfb.setStandardOutputFile(displayFile);
+  xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+  ASSERT_TRUE(xvfb.waitForStarted(10000));
+  QElapsedTimer clock;
+  clock.start();
+  QString display;
+  while (display.isEmpty() && clock.elapsed() < 20000) {
+    QFile file(displayFile);
+    if (file.open(QIODevice::ReadOnly)) display = QString::fromUtf8(file.readAll()).trimmed();
+    QThread::msleep(50);
+  }
+  ASSERT_FALSE(display.isEmpty());
+  env.insert("DISPLAY", ":" + display);
+  env.insert("QT_QPA_PLATFORM", "xcb");
+
+  QProcess& tool = Start(NXR4CAL_EXE);
+  ASSERT_TRUE(Answers());
+  std::string window;
+  while (window.empty() && clock.elapsed() < 40000) {
+    window = Output("xdotool", {"search", "--onlyvisible", "--name", "NXR4"}, env);
+    QThread::msleep(50);
+  }
+  ASSERT_FALSE(window.empty());
+  const QString id = QString::fromStdString(window);
+  EXPECT_EQ(Output("xdotool", {"getwindowname", id}, env), "NXR4 設定/校正プログラム");
+
+  // The middle of the exit button, in window coordinates.
+  Output("xdotool", {"mousemove", "--window", id, "417", "316", "click", "1"}, env);
+  ASSERT_TRUE(tool.waitForFinished(20000));
+  EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(tool.exitCode(), 0);
 }
 
 }  // namespace

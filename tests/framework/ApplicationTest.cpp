@@ -128,6 +128,15 @@ TEST(Form, CreateAndDestroyEventsFireOnceEach) {
   EXPECT_EQ(destroyed, 1);
 }
 
+TEST(Application, ProcessMessagesRunsWhatIsPendingAndReturns) {
+  int ran = 0;
+  QTimer::singleShot(0, [&] { ++ran; });
+  App().ProcessMessages();
+  EXPECT_EQ(ran, 1);
+  App().ProcessMessages();
+  EXPECT_EQ(ran, 1);
+}
+
 // Uses the application's main window, so it stays the only test that creates one.
 TEST(Application, EscapeKeepsTheMainWindowAndACloseRequestEndsTheLoop) {
   fw::TApplication& app = App();

@@ -109,6 +109,18 @@ TEST_F(OwnerTest, ControlsAndTheirWidgetsGoWithTheForm) {
   form.reset();  // must not touch the widget that is already gone
 }
 
+using FormTest = Fixture;
+
+TEST_F(FormTest, ComesBackFromMinimisedWhenAskedToShowInFront) {
+  form->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+  form->Widget()->showMinimized();
+  ASSERT_TRUE(form->Widget()->isMinimized());
+  form->ShowNormalInFront();
+  EXPECT_FALSE(form->Widget()->isMinimized());
+  EXPECT_TRUE(form->Visible());
+}
+
 TEST(Fonts, WindowsFacesMapToInstalledJapaneseFaces) {
   App();
   struct Case {
