@@ -2,8 +2,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <limits>
 
@@ -13,6 +16,34 @@ namespace {
 
 QString Q(const std::string& text) {
   return QString::fromStdString(text);
+}
+
+// A Windows check box has a 13-pixel box and keeps its caption close to it; the layout's
+// widths count on that.
+class TCheckBoxStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override {
+    switch (metric) {
+      case PM_IndicatorWidth:
+      case PM_IndicatorHeight:
+        return 13;
+      case PM_CheckBoxLabelSpacing:
+        return 2;
+      default:
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+  }
+};
+
+// Shared by all check boxes; goes with the application object, after every control.
+QStyle* CheckBoxStyle() {
+  static QPointer<QStyle> style;
+  if (style.isNull()) {
+    style = new TCheckBoxStyle;  // owned by the application object
+    style->setParent(QCoreApplication::instance());
+  }
+  return style.data();
 }
 
 }  // namespace
@@ -79,9 +110,7 @@ std::string TComboBox::Text() const {
 TCheckBox::TCheckBox(TComponent* AOwner) : TControl(AOwner, new QCheckBox) {
   box_ = static_cast<QCheckBox*>(Widget());
   box_->setTristate(false);
-  // A Windows check box keeps its caption close to the box; the layout's widths count on it.
-  box_->setStyleSheet(QStringLiteral(
-      "QCheckBox { spacing: 2px; } QCheckBox::indicator { width: 13px; height: 13px; }"));
+  box_->setStyle(CheckBoxStyle());
   // clicked() comes only from the user (mouse or space key), after the toggle.
   QObject::connect(box_, &QCheckBox::clicked, [this] { Dispatch(OnClick); });
 }
