@@ -154,6 +154,8 @@ TEST_F(EntryTest, QuitButtonEndsTheRunWithStatusZero) {
   ASSERT_FALSE(display.isEmpty());
   env.insert("DISPLAY", ":" + display);
   env.insert("QT_QPA_PLATFORM", "xcb");
+  // Under the leak checker: what the X11 plugin's D-Bus library keeps is not ours.
+  env.insert("LSAN_OPTIONS", env.value("LSAN_OPTIONS") + ":suppressions=" LSAN_SUPPRESSIONS);
 
   QProcess& tool = Start(NXR4CAL_EXE);
   ASSERT_TRUE(Answers());
