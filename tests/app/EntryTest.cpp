@@ -130,49 +130,80 @@ std::string Output(const QString& program, const QStringList& arguments,
   return process.readAllStandardOutput().trimmed().toStdString();
 }
 
-// A real window on a virtual display: its title as the window system shows it, and the
-// exit button ending the run with status 0.
-TEST_F(EntryTest, QuitButtonEndsTheRunWithStatusZero) {
-  if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
-      QStandardPaths::findExecutable("xdotool").isEmpty()) {
-    GTEST_SKIP() << "needs Xvfb and xdotool";
+// The same programs as real X11 windows on a virtual display, driven with xdotool.
+struct DisplayTest : EntryTest {
+  void SetUp() override {
+    EntryTest::SetUp();
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty() ||
+        QStandardPaths::findExecutable("xdotool").isEmpty()) {
+      GTEST_SKIP() << "needs Xvfb and xdotool";
+    }
+    QProcess& xvfb = Owned();
+    const QString displayFile = scratch.path() + "/display";
+    xvfb.setStandardOutputFile(displayFile);
+    xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    ASSERT_TRUE(xvfb.waitForStarted(10000));
+    QElapsedTimer clock;
+    clock.start();
+    QString display;
+    while (display.isEmpty() && clock.elapsed() < 20000) {
+      QFile file(displayFile);
+      if (file.open(QIODevice::ReadOnly)) display = QString::fromUtf8(file.readAll()).trimmed();
+      QThread::msleep(50);
+    }
+    ASSERT_FALSE(display.isEmpty());
+    env.insert("DISPLAY", ":" + display);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    // Under the leak checker: what the X11 plugin's D-Bus library keeps is not ours.
+    env.insert("LSAN_OPTIONS", env.value("LSAN_OPTIONS") + ":suppressions=" LSAN_SUPPRESSIONS);
   }
-  QTemporaryDir scratch;
-  QProcess& xvfb = Owned();
-  const QString displayFile = scratch.path() + "/display";
-  xvfb.setStandardOutputFile(displayFile);
-  xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-  ASSERT_TRUE(xvfb.waitForStarted(10000));
-  QElapsedTimer clock;
-  clock.start();
-  QString display;
-  while (display.isEmpty() && clock.elapsed() < 20000) {
-    QFile file(displayFile);
-    if (file.open(QIODevice::ReadOnly)) display = QString::fromUtf8(file.readAll()).trimmed();
-    QThread::msleep(50);
-  }
-  ASSERT_FALSE(display.isEmpty());
-  env.insert("DISPLAY", ":" + display);
-  env.insert("QT_QPA_PLATFORM", "xcb");
-  // Under the leak checker: what the X11 plugin's D-Bus library keeps is not ours.
-  env.insert("LSAN_OPTIONS", env.value("LSAN_OPTIONS") + ":suppressions=" LSAN_SUPPRESSIONS);
 
+  // The id of the visible window whose title matches the pattern, once it is there.
+  QString WaitForWindow(const QString& titlePattern) {
+    QElapsedTimer clock;
+    clock.start();
+    std::string window;
+    while (window.empty() && clock.elapsed() < 20000) {
+      window = Output("xdotool", {"search", "--onlyvisible", "--name", titlePattern}, env);
+      QThread::msleep(50);
+    }
+    return QString::fromStdString(window.substr(0, window.find('\n')));
+  }
+
+  std::string Title(const QString& window) {
+    return Output("xdotool", {"getwindowname", window}, env);
+  }
+
+  QTemporaryDir scratch;
+};
+
+TEST_F(DisplayTest, QuitButtonEndsTheRunWithStatusZero) {
   QProcess& tool = Start(NXR4CAL_EXE);
   ASSERT_TRUE(Answers());
-  std::string window;
-  while (window.empty() && clock.elapsed() < 40000) {
-    window = Output("xdotool", {"search", "--onlyvisible", "--name", "NXR4"}, env);
-    QThread::msleep(50);
-  }
-  ASSERT_FALSE(window.empty());
-  const QString id = QString::fromStdString(window);
-  EXPECT_EQ(Output("xdotool", {"getwindowname", id}, env), "NXR4 設定/校正プログラム");
+  const QString window = WaitForWindow("NXR4");
+  ASSERT_FALSE(window.isEmpty());
+  EXPECT_EQ(Title(window), "NXR4 設定/校正プログラム");
 
   // The middle of the exit button, in window coordinates.
-  Output("xdotool", {"mousemove", "--window", id, "417", "316", "click", "1"}, env);
+  Output("xdotool", {"mousemove", "--window", window, "417", "316", "click", "1"}, env);
   ASSERT_TRUE(tool.waitForFinished(20000));
   EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(tool.exitCode(), 0);
+}
+
+TEST_F(DisplayTest, RefusedStartShowsTheRealBoxUntilOk) {
+  QProcess& first = Start(NXR4CAL_EXE);
+  ASSERT_TRUE(Answers());
+  QProcess& second = Start(NXR4CAL_EXE);
+  const QString box = WaitForWindow("^NXR4_Cal$");
+  ASSERT_FALSE(box.isEmpty());
+  EXPECT_EQ(Title(box), "NXR4_Cal");
+  EXPECT_FALSE(second.waitForFinished(300)) << "the box waits for the user";
+
+  Output("xdotool", {"key", "--window", box, "Return"}, env);
+  ASSERT_TRUE(second.waitForFinished(20000));
+  EXPECT_EQ(second.exitCode(), 1);
+  EXPECT_EQ(first.state(), QProcess::Running);
 }
 
 }  // namespace
