@@ -16,7 +16,9 @@ namespace uitest {
 
 // The application object lives from before the first test to after the last one (set
 // up by UiTestSupport.cpp), so that it never meets Qt's own teardown at exit.
-inline fw::TApplication& App() { return *fw::Application; }
+inline fw::TApplication& App() {
+  return *fw::Application;
+}
 
 struct SeenBox {
   std::string caption;
