@@ -1,0 +1,104 @@
+#include "Application.h"
+
+#include <QApplication>
+#include <cstdio>
+
+#include "Form.h"
+#include "MessageBox.h"
+
+namespace fw {
+
+TApplication* Application = nullptr;
+
+std::string ExceptionReportText(const std::string& message) {
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+  return message;
+}
+
+// Catches what a Qt event handler lets escape, so that it ends in the report and the
+// loop goes on.
+class TApplication::QtApp : public QApplication {
+ public:
+  QtApp(TApplication& owner, int& argc, char** argv) : QApplication(argc, argv), owner_(owner) {}
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+      owner_.HandleException(error);
+    }
+    return false;
+  }
+
+ private:
+  TApplication& owner_;
+};
+
+namespace {
+int qtArgc = 1;
+char qtArg0[] = "nxr4cal";
+char* qtArgv[] = {qtArg0, nullptr};
+}  // namespace
+
+TApplication::TApplication() : TComponent(nullptr) {
+  Application = this;
+}
+
+TApplication::~TApplication() {
+  // Forms see their destroy event while everything they use still exists.
+  for (std::size_t i = ComponentCount(); i > 0; --i) {
+    if (auto* form = dynamic_cast<TForm*>(Components(i - 1))) form->BeforeDestruction();
+  }
+  while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
+  qt_.reset();
+  if (Application == this) Application = nullptr;
+}
+
+void TApplication::Initialize() {
+  if (qt_ || QApplication::instance() != nullptr) return;
+  qt_ = std::make_unique<QtApp>(*this, qtArgc, qtArgv);
+  // The main window's close ends the loop, not the last window's.
+  QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void TApplication::Adopt(TForm* form) {
+  if (mainForm_ == nullptr) mainForm_ = form;
+  form->AfterConstruction();
+}
+
+void TApplication::Run() {
+  if (terminated_) return;
+  if (mainForm_ != nullptr) mainForm_->Show();
+  QApplication::exec();
+}
+
+void TApplication::Terminate() {
+  terminated_ = true;
+  QApplication::quit();
+}
+
+void TApplication::ProcessMessages() {
+  QApplication::processEvents();
+}
+
+void TApplication::ShowException(const std::exception& error) {
+  MessageBox(nullptr, ExceptionReportText(error.what()), title_, MB_OK | MB_ICONERROR);
+}
+
+void TApplication::HandleException(const std::exception& error) {
+  ShowException(error);
+}
+
+void DispatchEvent(const std::function<void()>& handler) {
+  try {
+    handler();
+  } catch (const std::exception& error) {
+    if (Application == nullptr) {
+      std::fprintf(stderr, "%s\n", ExceptionReportText(error.what()).c_str());
+      return;
+    }
+    Application->HandleException(error);
+  }
+}
+
+}  // namespace fw

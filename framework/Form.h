@@ -1,0 +1,75 @@
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "Control.h"
+
+namespace fw {
+
+// A top-level dialog window of fixed client size, without close, minimise or maximise
+// buttons. Escape does not close it; a close request from the window manager does.
+// OnCreate fires once the derived form is fully built, OnDestroy before it is taken
+// apart: create forms with MakeForm or TApplication::CreateForm so that both happen.
+class TForm : public TControl {
+ public:
+  explicit TForm(TComponent* AOwner);
+  ~TForm() override;
+
+  std::string Caption() const;
+  void SetCaption(const std::string& text);
+
+  void SetClientSize(int width, int height);
+  int ClientWidth() const;
+  int ClientHeight() const;
+
+  // Outer size, frame and caption bar included, as far as the window system has told.
+  int Width() const;
+  int Height() const;
+  int Left() const;
+  int Top() const;
+  void SetLeft(int value);
+  void SetTop(int value);
+
+  // Keyboard order of the given controls, from the first to the last and round again.
+  void SetTabOrder(std::initializer_list<TControl*> controls);
+
+  void Show();
+  void ShowNormalInFront();
+  void Close();
+  bool Visible() const;
+
+  void AfterConstruction();
+  void BeforeDestruction();
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnDestroy;
+
+ private:
+  class Window;
+  void Closed();
+
+  bool created_ = false;
+  bool destroyed_ = false;
+};
+
+struct FormDeleter {
+  void operator()(TForm* form) const {
+    form->BeforeDestruction();
+    delete form;
+  }
+};
+
+template <class T>
+using FormPtr = std::unique_ptr<T, FormDeleter>;
+
+// Builds a form without an owner, fires its OnCreate, and fires OnDestroy when released.
+template <class T>
+FormPtr<T> MakeForm() {
+  FormPtr<T> form(new T(nullptr));
+  form->AfterConstruction();
+  return form;
+}
+
+}  // namespace fw
