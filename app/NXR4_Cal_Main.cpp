@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "Screen.h"
+#include "SerialDrv.h"
 
 TFormMain* FormMain = nullptr;
+TSerialDriver* CommPort = nullptr;
 
 namespace {
 
@@ -95,6 +97,11 @@ TFormMain::TFormMain(fw::TComponent* AOwner) : fw::TForm(AOwner) {
   SetTabOrder({ComboBox1, Edit2, ComboBox3, ComboBox4, Edit1, Edit3, CheckBox1, CheckBox2});
 
   QuitBtn->OnClick = fw::Bind(this, &TFormMain::QuitBtnClick);
+  CheckBtn->OnClick = fw::Bind(this, &TFormMain::CheckBtnClick);
+  Button1->OnClick = fw::Bind(this, &TFormMain::Button1Click);
+  Button2->OnClick = fw::Bind(this, &TFormMain::Button2Click);
+  Cal_Zero_Btn->OnClick = fw::Bind(this, &TFormMain::Cal_Zero_BtnClick);
+  CalBtn->OnClick = fw::Bind(this, &TFormMain::CalBtnClick);
   CheckBox1->OnClick = fw::Bind(this, &TFormMain::CheckBox1Click);
   CheckBox2->OnClick = fw::Bind(this, &TFormMain::CheckBox2Click);
   OnCreate = fw::Bind(this, &TFormMain::FormCreate);
@@ -117,9 +124,15 @@ void TFormMain::FormCreate(fw::TComponent*) {
   SetLeft((fw::Screen->Width() - Width()) / 2);
 }
 
-void TFormMain::FormDestroy(fw::TComponent*) {}
+void TFormMain::FormDestroy(fw::TComponent*) {
+  if (CommPort != nullptr) {
+    delete CommPort;  // closes the port if it is still open
+    CommPort = nullptr;
+  }
+}
 
 void TFormMain::QuitBtnClick(fw::TComponent*) {
+  if (CommPort != nullptr) CommPort->Disconnect();
   Close();
 }
 

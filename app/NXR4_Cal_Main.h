@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstdint>
+
 #include "ExtCtrls.h"
 #include "Form.h"
 #include "StdCtrls.h"
+
+class TSerialDriver;
 
 // The one window of the tool: status line, display settings, the two calibrations, and
 // the connection controls with the exit button.
@@ -45,8 +49,25 @@ class TFormMain : public fw::TForm {
   void Disable_Buttons();
   void Enable_Buttons_one();
 
+  // Exchanges with the unit. The command buffer needs room for CR and NUL behind the text.
+  // SendQuery: the reply buffer needs length + 1 bytes and holds the reply text on success.
+  // SendCommand: on failure the expected-reply buffer holds what the unit sent instead.
+  bool SendQuery(char* command, char* reply, int length, std::uint32_t timeoutMs);
+  bool SendCommand(char* command, char* expected, std::uint32_t timeoutMs);
+
+  void CheckBtnClick(fw::TComponent* Sender);
+  void CommPort_Close();
+  void SetCommPortNum();
+  void SetCommPortBaudRate();
+  void Button2Click(fw::TComponent* Sender);
+  void Button1Click(fw::TComponent* Sender);
+  void Cal_Zero_BtnClick(fw::TComponent* Sender);
+  void CalBtnClick(fw::TComponent* Sender);
+
  private:
   void SetOperationControls(bool operations, bool connection);
 };
 
 extern TFormMain* FormMain;
+// The driver of the last connection check; null before the first and after a failed one.
+extern TSerialDriver* CommPort;

@@ -63,7 +63,23 @@ std::vector<std::string> Engine::Receive(std::string_view bytes, Ms now) {
   return lines;
 }
 
+const ReplyOverride* Engine::OverrideFor(const std::string& line) const {
+  for (const ReplyOverride& o : faults_.replies) {
+    const bool prefix = !o.command.empty() && o.command.back() == '*';
+    if (prefix ? StartsWith(line, std::string_view(o.command).substr(0, o.command.size() - 1))
+               : line == o.command) {
+      return &o;
+    }
+  }
+  return nullptr;
+}
+
 Engine::Reply Engine::Answer(const std::string& line) {
+  if (const ReplyOverride* o = OverrideFor(line)) {
+    if (IsWriting(line)) armed_ = false;  // the command is used up all the same
+    if (line == "SON") armed_ = true;
+    return {o->text, Ms(0), o->text.empty()};
+  }
   if (IsWriting(line)) return Write(line);
   if (line == "?") return {"OK"};
   if (line == "U?") return {faults_.wrongIdentifier ? kWrongIdentifier : state_.identifier};
@@ -102,7 +118,7 @@ Engine::Reply Engine::Write(const std::string& line) {
 }
 
 void Engine::Schedule(const Reply& reply, Ms now) {
-  if (faults_.silent) return;
+  if (faults_.silent || reply.none) return;
   std::string bytes = reply.text + '\r';
   if (faults_.shortReply) bytes.resize(1);
   if (faults_.hangUp) bytes.resize(std::max<std::size_t>(1, bytes.size() / 2));

@@ -43,11 +43,13 @@ class Engine {
 
  private:
   struct Reply {
-    std::string text;  // without CR
-    Ms work{0};        // time the unit needs before answering
+    std::string text;   // without CR
+    Ms work{0};         // time the unit needs before answering
+    bool none = false;  // no answer at all
   };
 
   Reply Answer(const std::string& line);
+  const ReplyOverride* OverrideFor(const std::string& line) const;
   Reply Write(const std::string& line);
   void Schedule(const Reply& reply, Ms now);
   void DropStray();

@@ -114,6 +114,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
       o.faults.lateDelay = Ms(Number(name, v, 0, kMaxMs));
     } else if (name == "--stray-delay") {
       o.faults.strayDelay = Ms(Number(name, v, 0, kMaxMs));
+    } else if (name == "--reply") {
+      const auto eq = v.find('=');
+      if (eq == std::string::npos || eq == 0) throw UsageError("--reply: expected COMMAND=TEXT");
+      o.faults.replies.push_back({v.substr(0, eq), v.substr(eq + 1)});
     } else if (name == "--down-time") {
       o.faults.downTime = Ms(Number(name, v, 0, kMaxMs));
     } else {
@@ -177,6 +181,12 @@ Faults (--fault NAME[,NAME...], may be repeated; any combination):
   hang-up     closes its side in the middle of each reply and comes back on a
               new pseudo-terminal, linked under the same COM name, after
               --down-time MS (default 500)
+
+  --reply COMMAND=TEXT    answer COMMAND with TEXT instead (may be repeated); a
+                          COMMAND ending in * stands for every command that
+                          starts with what comes before it; an empty TEXT means
+                          no answer at all. Examples: --reply 'F?=F:'
+                          --reply 'DP?=' --reply 'CFG*=NG'
 
   -h, --help              show this text and stop
 )";

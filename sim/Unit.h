@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -15,6 +16,14 @@ struct UnitState {
   char rate = '4';                   // '0'..'9', 'A'
   std::string fullScale = "050000";  // six digits
   Ms calibrationTime{1000};
+};
+
+// A reply put in place of the unit's own: to the command `command` (or, when it ends in
+// '*', to every command that starts with what comes before), the text `text`; an empty
+// text means no answer at all.
+struct ReplyOverride {
+  std::string command;
+  std::string text;
 };
 
 // Misbehaviour on request, for tests and training. Any combination may be set.
@@ -32,6 +41,7 @@ struct Faults {
   Ms lateDelay{300};
   Ms strayDelay{0};
   Ms downTime{500};  // how long the hung-up line stays away
+  std::vector<ReplyOverride> replies;
 };
 
 inline constexpr const char* kWrongIdentifier = "NXR5";

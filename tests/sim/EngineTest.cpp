@@ -48,6 +48,27 @@ void RunScript(const Script& script) {
   }
 }
 
+TEST(EngineTest, ReplyOverridesTakeThePlaceOfTheUnitsOwn) {
+  Faults faults;
+  faults.replies = {{"F?", "F:"},
+                    {"DP?", ""},
+                    {"CFG*", "NG"},
+                    {"V?",
+                     "\x07"
+                     "B"}};
+  RunScript({"overrides",
+             {{"F?", "0:F:\\r"},
+              {"DP?", ""},  // no answer at all
+              {"V?", "0:\\x07B\\r"},
+              {"D?", "0:050000\\r"},
+              {"SON", "0:OK\\r"},
+              {"CFGA2123456", "0:NG\\r"},
+              {"D?", "0:050000\\r"},  // the overridden write changed nothing
+              {"SON", "0:OK\\r"},
+              {"CZ", "1000:OK\\r"}},  // the override used up its arm, this SON arms anew
+             faults});
+}
+
 TEST(EngineTest, NormalUnitAnswersTheCommandTable) {
   const std::vector<Script> scripts = {
       {"queries",

@@ -126,6 +126,7 @@ TEST(OptionsTest, HelpNamesOnlyWhatTheParserTakes) {
       {"--full-scale", "1"},  {"--calibration-time", "5"}, {"--trace", "-"},
       {"--fault", "silent"},  {"--slow-gap", "1"},         {"--late-delay", "1"},
       {"--stray-delay", "1"}, {"--down-time", "1"},        {"--help", ""},
+      {"--reply", "F?=F:"},
   };
   std::set<std::string> seen;
   const std::regex option("--[a-z-]+");

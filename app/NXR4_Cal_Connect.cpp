@@ -1,0 +1,84 @@
+// Connection check: a fresh driver on the chosen port and speed, then the unit must
+// answer "?" with OK, identify itself as NXR4 and tell its detail.
+#include <cstring>
+#include <exception>
+
+#include "MessageBox.h"
+#include "NXR4_Cal_Main.h"
+#include "SerialDrv.h"
+#include "UnitText.h"
+
+void TFormMain::CommPort_Close() {
+  if (CommPort == nullptr) return;
+  CommPort->Disconnect();
+  delete CommPort;
+  CommPort = nullptr;
+}
+
+void TFormMain::SetCommPortNum() {
+  CommPort->SetPort(static_cast<std::uint8_t>(ComboBox1->ItemIndex() + 1));
+}
+
+void TFormMain::SetCommPortBaudRate() {
+  if (CheckBox1->Checked()) {
+    CommPort->SetBaudRate(br38400);
+  } else if (CheckBox2->Checked()) {
+    CommPort->SetBaudRate(br57600);
+  } else {
+    CommPort->SetBaudRate(br115200);
+  }
+}
+
+void TFormMain::CheckBtnClick(fw::TComponent*) {
+  ComboBox1->SetEnabled(true);
+  Disable_Buttons();
+  CommPort_Close();
+
+  try {
+    CommPort = new TSerialDriver(this);  // owned by the window
+  } catch (const std::exception&) {
+    CommPort = nullptr;
+  }
+  if (CommPort == nullptr) {
+    fw::MessageBox(this, "致命的なエラーです:TSerialDriver", "NXR4 Cal", fw::MB_ICONERROR);
+    Enable_Buttons_one();
+    return;
+  }
+
+  SetCommPortNum();
+  SetCommPortBaudRate();
+  if (!CommPort->Connect()) {
+    Edit3->SetText("COMポートが開けません ...");
+    CommPort_Close();
+    Enable_Buttons_one();
+    return;
+  }
+  CommPort->FlushBuffers(true, true);
+
+  char command[16];
+  char reply[16];
+  char expected[16];
+  std::strcpy(command, "?");
+  std::strcpy(expected, "OK");
+  bool confirmed = SendCommand(command, expected, 100);
+  if (confirmed) {
+    std::strcpy(command, "U?");
+    reply[0] = '\0';
+    confirmed = SendQuery(command, reply, 4, 100) && std::memcmp(reply, "NXR4", 4) == 0;
+  }
+  if (confirmed) {
+    std::strcpy(command, "V?");
+    confirmed = SendQuery(command, reply, 4, 100);
+  }
+  if (!confirmed) {
+    Edit3->SetText("NXR4 ユニット 接続エラー");
+    CommPort_Close();
+    fw::MessageBox(this, "NXR4 ユニットが確認できません", "NXR4 Cal", fw::MB_ICONERROR);
+    Enable_Buttons_one();
+    return;
+  }
+
+  Edit3->SetText("NXR4 ユニット接続確認できました : " + UnitText(reply, 4));
+  ComboBox1->SetEnabled(false);
+  Enable_Buttons_etc();
+}
