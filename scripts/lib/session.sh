@@ -3,10 +3,14 @@
 
 scratch=$(mktemp -d)
 session_pids=()
+# Stops what was started, last first, so the window goes before its display.
 session_cleanup() {
-  local pid
-  for pid in "${session_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${session_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  local i pid
+  for ((i = ${#session_pids[@]} - 1; i >= 0; i--)); do
+    pid=${session_pids[i]}
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   rm -rf "$scratch"
 }
 trap session_cleanup EXIT
