@@ -157,6 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
 struct SpeedCase {
+  const char* name;
   bool box1, box2;
   TBaudRate rate;
   speed_t lineSpeed;
@@ -179,9 +180,12 @@ TEST_P(ConnectionSpeed, FollowsTheSpeedBoxes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boxes, ConnectionSpeed,
-                         testing::Values(SpeedCase{false, false, br115200, B115200},
-                                         SpeedCase{true, false, br38400, B38400},
-                                         SpeedCase{false, true, br57600, B57600}));
+                         testing::Values(SpeedCase{"NoBox115200", false, false, br115200, B115200},
+                                         SpeedCase{"Box1For38400", true, false, br38400, B38400},
+                                         SpeedCase{"Box2For57600", false, true, br57600, B57600}),
+                         [](const testing::TestParamInfo<SpeedCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(E2eTest, ANewCheckAfterAFailedOperationReplacesTheDriver) {
   StartUnit({"--reply", "DP?="});
