@@ -58,14 +58,22 @@ TEST(TimerWindow, TicksAreNotQueuedWhileTheThreadIsBusy) {
 
 TEST(Tick, ElapsedTimeIsRightAcrossTheWrap) {
   EXPECT_EQ(fw::TicksSince(0xFFFFFFF0u, 0x10u), 0x20u);
-  fw::SetTickBiasForTesting(0xFFFFFFFFu - fw::GetTickCount());
+  using std::chrono::steady_clock;
+  fw::SetTickBiasForTesting(0xFFFFFFFFu - 10 - fw::GetTickCount());  // wraps in about 10 ms
+  const auto start = steady_clock::now();
   const std::uint32_t before = fw::GetTickCount();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const std::uint32_t after = fw::GetTickCount();
+  std::uint32_t after = before;
+  // However slowly this runs (valgrind), wait until the count has wrapped.
+  while (after >= before && steady_clock::now() - start < std::chrono::seconds(5)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    after = fw::GetTickCount();
+  }
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - start).count();
   fw::SetTickBiasForTesting(0);
-  EXPECT_LT(after, before);  // wrapped
-  EXPECT_GE(fw::TicksSince(before, after), 20u);
-  EXPECT_LT(fw::TicksSince(before, after), 2000u);
+  ASSERT_LT(after, before);  // wrapped
+  EXPECT_GE(fw::TicksSince(before, after) + 2, static_cast<std::uint32_t>(elapsed));
+  EXPECT_LE(fw::TicksSince(before, after), static_cast<std::uint32_t>(elapsed) + 2);
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs every test program of the normal build under valgrind's memcheck, one after the
+# other; any memory error (or a leak that valgrind calls definite) fails the run.
+# Children the tests start (nxr4-sim, nxr4cal) run natively.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+command -v valgrind >/dev/null || apt-get install -y -qq valgrind >/dev/null
+dir=$(bash scripts/build.sh | tail -n 1)
+
+export QT_QPA_PLATFORM=offscreen
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export XDG_CONFIG_HOME="$scratch/config"
+export XDG_RUNTIME_DIR="$scratch/runtime"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+failed=0
+for program in $(find "$dir/tests" -type f -executable -name '*_tests' | sort); do
+  log="$dir/valgrind-$(basename "$program").log"
+  start=$SECONDS
+  if valgrind --tool=memcheck --error-exitcode=99 --leak-check=full \
+      --errors-for-leak-kinds=definite --show-leak-kinds=definite --track-origins=yes \
+      --log-file="$log" "$program" "${@}" >"$log.out" 2>&1; then
+    result=ok
+  else
+    result="FAILED (exit $?)"
+    failed=1
+  fi
+  printf '%-28s %-16s %4d s  %s\n' "$(basename "$program")" "$result" $((SECONDS - start)) \
+    "$(grep -h 'ERROR SUMMARY' "$log" | tail -n 1 | sed 's/==[0-9]*== //')"
+done
+exit "$failed"
