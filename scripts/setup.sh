@@ -12,6 +12,7 @@ packages=(
   xvfb xdotool x11-utils imagemagick
   python3 python3-serial
   clang libclang-rt-14-dev clang-format
+  desktop-file-utils librsvg2-bin
 )
 
 missing=()
