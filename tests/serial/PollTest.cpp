@@ -151,17 +151,20 @@ TEST_F(SerialPoll, IncompletePacketRunsOutOfTimeByTheMode) {
     std::size_t packets;
   };
   const Case cases[] = {{pmPass, 1}, {pmDiscard, 0}};
-  // Near the wrap of the tick, so the limit is counted across it.
-  const std::uint32_t biases[] = {0, 0xFFFFFFF0u - fw::GetTickCount()};
-  for (const auto bias : biases) {
+  // 0: the real tick; else the first tick comes this shortly before the wrap, so the limit
+  // is counted across it (set just before that tick: 0xFFFFFFFF itself means "no time").
+  const std::uint32_t firstTicks[] = {0, 0xFFFFFFA0u};
+  for (const auto firstTick : firstTicks) {
     for (const auto& c : cases) {
-      fw::SetTickBiasForTesting(bias);
+      fw::SetTickBiasForTesting(0);
       packets_.clear();
       driver.SetPacketSize(4);
       driver.SetPacketTimeout(100);
       driver.PacketMode = c.mode;
       ASSERT_TRUE(driver.Connect());
       Queue("xyz");
+      const std::uint32_t bias = firstTick == 0 ? 0 : firstTick - fw::GetTickCount();
+      fw::SetTickBiasForTesting(bias);
       Tick();
       ASSERT_NE(driver.PacketStartTime(), TSerialDriver::kNoTime);
       fw::SetTickBiasForTesting(bias + 50);
