@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test program of the normal build under valgrind's memcheck, one after the
-# other; any memory error (or a leak that valgrind calls definite) fails the run.
-# Children the tests start (nxr4-sim, nxr4cal) run natively.
+# other; any memory error, or a leak that valgrind calls definite, fails the run.
+# Programs the tests start (nxr4-sim, nxr4cal) run natively; children forked by a test
+# program itself are not checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,12 +22,19 @@ failed=0
 for program in $(find "$dir/tests" -type f -executable -name '*_tests' | sort); do
   log="$dir/valgrind-$(basename "$program").log"
   start=$SECONDS
+  # Leaks are judged from the program's own report: a child forked by a test loses the
+  # other threads' stacks and would report their memory as lost.
   if valgrind --tool=memcheck --error-exitcode=99 --leak-check=full \
-      --errors-for-leak-kinds=definite --show-leak-kinds=definite --track-origins=yes \
+      --suppressions=scripts/valgrind.supp --child-silent-after-fork=yes \
+      --errors-for-leak-kinds=none --show-leak-kinds=definite --track-origins=yes \
       --log-file="$log" "$program" "${@}" >"$log.out" 2>&1; then
     result=ok
   else
     result="FAILED (exit $?)"
+    failed=1
+  fi
+  if grep -q 'definitely lost: [1-9]' "$log"; then
+    result="LEAK"
     failed=1
   fi
   printf '%-28s %-16s %4d s  %s\n' "$(basename "$program")" "$result" $((SECONDS - start)) \

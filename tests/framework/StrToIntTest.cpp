@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "Exception.h"
@@ -12,6 +13,11 @@ struct Accepted {
   const char* text;
   int value;
 };
+
+// Shown as text and value, not as raw bytes (which would include the padding).
+void PrintTo(const Accepted& a, std::ostream* out) {
+  *out << '"' << a.text << "\" -> " << a.value;
+}
 
 class StrToIntAccepts : public testing::TestWithParam<Accepted> {};
 
