@@ -1,6 +1,7 @@
 #include "PortErrorText.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -14,39 +15,53 @@ std::string SystemWords(int error) {
   return words + std::strerror(error);
 }
 
+// The cause comes first: the status line is narrow, and the path can be long.
 std::string OpenProblem(const PortProblem& p) {
   const std::string& dev = p.device;
   switch (p.error) {
     case ENOENT:
       if (!p.linkTarget.empty()) {
-        return dev + " の指す " + p.linkTarget +
-               " がありません（装置をつなぐか、この割り当てを直してください）";
+        return "割り当て先の装置がありません：" + dev + " → " + p.linkTarget +
+               "（装置をつなぐか、割り当てを直してください）";
       }
-      return dev + " がありません（装置の接続とCOM番号を確かめてください）";
+      return "装置がありません：" + dev + "（装置の接続とCOM番号を確かめてください）";
     case EACCES:
     case EPERM:
-      return dev +
-             " を開く権限がありません（dialoutグループに入ってください：sudo usermod -aG dialout "
-             "$USER のあと、ログインし直してください）";
+      return "使用する権限がありません：" + dev +
+             "（dialoutグループに入ってください：sudo usermod -aG dialout $USER "
+             "のあと、ログインし直してください）";
     case EBUSY:
     case EWOULDBLOCK:
-      return dev + " はほかのプログラムが使っています（そのプログラムを終了してください）";
+      return "ほかのプログラムが使用中です：" + dev + "（そのプログラムを終了してください）";
     case ENXIO:
     case ENODEV:
     case EIO:
-      return dev + " に装置がつながっていません（接続とCOM番号を確かめてください）";
+      return "装置がつながっていません：" + dev + "（接続とCOM番号を確かめてください）";
     default:
       break;
   }
-  if (p.error == 0) return dev + " が開けません";
-  return dev + " が開けません（" + SystemWords(p.error) + "）";
+  if (p.error == 0) return "開けません：" + dev;
+  return "開けません：" + dev + "（" + SystemWords(p.error) + "）";
 }
 
 std::string SettingsProblem(const PortProblem& p) {
-  if (p.error == ENOTTY)
-    return p.device + " はシリアルポートではありません（COM番号を確かめてください）";
-  if (p.error == 0) return p.device + " が通信設定を受け付けません（速度を変えてみてください）";
-  return p.device + " が通信設定を受け付けません（" + SystemWords(p.error) + "）";
+  if (p.error == ENOTTY) {
+    return "シリアルポートではありません：" + p.device + "（COM番号を確かめてください）";
+  }
+  if (p.error == 0) {
+    return "通信設定を受け付けません：" + p.device + "（速度を変えてみてください）";
+  }
+  return "通信設定を受け付けません：" + p.device + "（" + SystemWords(p.error) + "）";
+}
+
+// ~/ for the user's home, which the port map lives under.
+std::string Shortened(const std::string& path) {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/' || std::strcmp(home, "/") == 0) return path;
+  std::string prefix = home;
+  if (prefix.back() != '/') prefix += '/';
+  if (path.compare(0, prefix.size(), prefix) != 0) return path;
+  return "~/" + path.substr(prefix.size());
 }
 
 }  // namespace
@@ -65,7 +80,7 @@ std::string PortProblemText(const PortProblem& problem) {
 
 PortProblem PortProblemOf(const TSerialDriver& driver) {
   const auto& failure = driver.LastOpenFailure();
-  PortProblem problem{failure.Stage, failure.Device, {}, failure.Error};
+  PortProblem problem{failure.Stage, Shortened(failure.Device), {}, failure.Error};
   std::error_code ec;
   const std::filesystem::path device(failure.Device);
   if (!failure.Device.empty() && std::filesystem::is_symlink(device, ec)) {

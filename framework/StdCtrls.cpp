@@ -76,6 +76,9 @@ std::string TEdit::Text() const {
 }
 void TEdit::SetText(const std::string& text) {
   edit_->setText(Q(text));
+  // A text set by the program is read from its start, as in a Windows edit control; Qt
+  // would scroll a long one to its end.
+  edit_->setCursorPosition(0);
 }
 
 TComboBox::TComboBox(TComponent* AOwner) : TControl(AOwner, new QComboBox) {

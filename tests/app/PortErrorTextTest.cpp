@@ -1,8 +1,12 @@
 #include "PortErrorText.h"
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,47 +18,52 @@ using Failure = TSerialDriver::TOpenFailure;
 struct Case {
   const char* name;
   PortProblem problem;
-  std::vector<std::string> says;  // each must appear in the text
+  std::vector<std::string> says;  // each must appear in the text; the first leads it
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
 
 const std::string kDev = "/dev/ttyUSB0";
 const std::string kLink = "/home/u/.config/nxr4cal/ports/COM3";
 
 const Case kCases[] = {
-    {"Missing", {Failure::osOpen, kDev, "", ENOENT}, {kDev, "がありません", "COM番号"}},
+    {"Missing", {Failure::osOpen, kDev, "", ENOENT}, {"装置がありません：" + kDev, "COM番号"}},
     {"DanglingPortMapLink",
      {Failure::osOpen, kLink, "/dev/ttyUSB7", ENOENT},
-     {kLink, "/dev/ttyUSB7", "がありません", "割り当て"}},
+     {"割り当て先の装置がありません：" + kLink + " → /dev/ttyUSB7", "割り当てを直して"}},
     {"NoPermission",
      {Failure::osOpen, kDev, "", EACCES},
-     {kDev, "権限", "dialout", "sudo usermod -aG dialout $USER", "ログインし直して"}},
+     {"使用する権限がありません：" + kDev, "dialoutグループ", "sudo usermod -aG dialout $USER",
+      "ログインし直して"}},
     {"NotPermitted",
      {Failure::osOpen, kDev, "", EPERM},
-     {kDev, "権限", "sudo usermod -aG dialout $USER"}},
+     {"使用する権限がありません：" + kDev, "sudo usermod -aG dialout $USER"}},
     {"LockedByAnotherProgram",
      {Failure::osOpen, kDev, "", EWOULDBLOCK},
-     {kDev, "ほかのプログラムが使っています"}},
+     {"ほかのプログラムが使用中です：" + kDev}},
     {"ExclusiveToAnotherProgram",
      {Failure::osOpen, kDev, "", EBUSY},
-     {kDev, "ほかのプログラムが使っています"}},
+     {"ほかのプログラムが使用中です：" + kDev}},
     {"NoDeviceBehindTheNode",
      {Failure::osOpen, kDev, "", ENXIO},
-     {kDev, "装置がつながっていません"}},
-    {"NoDeviceDriver", {Failure::osOpen, kDev, "", ENODEV}, {kDev, "装置がつながっていません"}},
+     {"装置がつながっていません：" + kDev}},
+    {"NoDeviceDriver", {Failure::osOpen, kDev, "", ENODEV}, {"装置がつながっていません：" + kDev}},
     {"UartAbsent",
      {Failure::osOpen, "/dev/ttyS0", "", EIO},
-     {"/dev/ttyS0", "装置がつながっていません"}},
+     {"装置がつながっていません：/dev/ttyS0"}},
     {"OtherCauseInTheSystemsWords",
      {Failure::osOpen, "/tmp", "", EISDIR},
-     {"/tmp", "EISDIR", "Is a directory"}},
-    {"NoReasonGiven", {Failure::osOpen, kDev, "", 0}, {kDev, "開けません"}},
+     {"開けません：/tmp", "EISDIR: Is a directory"}},
+    {"NoReasonGiven", {Failure::osOpen, kDev, "", 0}, {"開けません：" + kDev}},
     {"NotASerialPort",
      {Failure::osSettings, "/tmp/file", "", ENOTTY},
-     {"/tmp/file", "シリアルポートではありません"}},
-    {"SettingsRefused", {Failure::osSettings, kDev, "", 0}, {kDev, "通信設定を受け付けません"}},
+     {"シリアルポートではありません：/tmp/file"}},
+    {"SettingsRefused", {Failure::osSettings, kDev, "", 0}, {"通信設定を受け付けません：" + kDev}},
     {"SettingsRefusedWithAReason",
      {Failure::osSettings, kDev, "", EINVAL},
-     {kDev, "通信設定を受け付けません", "EINVAL"}},
+     {"通信設定を受け付けません：" + kDev, "EINVAL"}},
 };
 
 class PortErrorText : public testing::TestWithParam<Case> {};
@@ -62,6 +71,8 @@ class PortErrorText : public testing::TestWithParam<Case> {};
 TEST_P(PortErrorText, NamesTheDeviceTheCauseAndTheRemedyOnOneLine) {
   const Case& c = GetParam();
   const std::string text = PortProblemText(c.problem);
+  // The status line is narrow: the cause must be in view, before any long path.
+  EXPECT_EQ(text.find(c.says.front()), 0u) << text;
   for (const auto& part : c.says)
     EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
   EXPECT_EQ(text.find('\n'), std::string::npos) << text;
@@ -80,6 +91,31 @@ TEST(PortErrorTextCauses, EachCauseReadsDifferently) {
   texts.insert(PortProblemText({Failure::osSettings, kDev, "", ENOTTY}));
   texts.insert(PortProblemText({Failure::osSettings, kDev, "", 0}));
   EXPECT_EQ(texts.size(), 8u);
+}
+
+TEST(PortErrorTextCauses, APortMapLinkIsShownUnderTheHomeFolderWithItsTarget) {
+  namespace fs = std::filesystem;
+  const fs::path home = fs::temp_directory_path() / ("nxr4-home-" + std::to_string(getpid()));
+  fs::create_directories(home / ".config" / "nxr4cal" / "ports");
+  fs::create_symlink("/dev/nxr4-no-such-device", home / ".config" / "nxr4cal" / "ports" / "COM5");
+  const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+  const char* savedConfig = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedConfigValue = savedConfig ? savedConfig : "";
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("XDG_CONFIG_HOME");
+
+  TSerialDriver driver(nullptr);
+  driver.SetPort(5);
+  EXPECT_FALSE(driver.Connect());
+  const PortProblem problem = PortProblemOf(driver);
+
+  setenv("HOME", savedHome.c_str(), 1);
+  if (savedConfig) setenv("XDG_CONFIG_HOME", savedConfigValue.c_str(), 1);
+  fs::remove_all(home);
+  EXPECT_EQ(problem.stage, Failure::osOpen);
+  EXPECT_EQ(problem.device, "~/.config/nxr4cal/ports/COM5");
+  EXPECT_EQ(problem.linkTarget, "/dev/nxr4-no-such-device");
+  EXPECT_EQ(problem.error, ENOENT);
 }
 
 TEST(PortErrorTextCauses, NothingToSayWhenNothingFailed) {

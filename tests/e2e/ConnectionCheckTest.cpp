@@ -97,15 +97,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   true,
                   false,
-                  "COMポートが開けません ... {entry} の指す /dev/nxr4-test-no-such-device "
-                  "がありません（装置をつなぐか、この割り当てを直してください）",
+                  "COMポートが開けません ... 割り当て先の装置がありません：{entry} → "
+                  "/dev/nxr4-test-no-such-device（装置をつなぐか、割り当てを直してください）",
                   nullptr,
                   {}},
         CheckCase{"PortBusy",
                   {},
                   false,
                   true,
-                  "COMポートが開けません ... {entry} はほかのプログラムが使っています"
+                  "COMポートが開けません ... ほかのプログラムが使用中です：{entry}"
                   "（そのプログラムを終了してください）",
                   nullptr,
                   {}},

@@ -20,8 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kCannotOpen = "COMポートが開けません ... ";
-const std::string kNoPermission =
-    " を開く権限がありません（dialoutグループに入ってください：sudo usermod -aG dialout $USER "
+const std::string kNoPermission = "使用する権限がありません：";
+const std::string kJoinDialout =
+    "（dialoutグループに入ってください：sudo usermod -aG dialout $USER "
     "のあと、ログインし直してください）";
 // Set for the copy of this test that runs as a plain user: the device it may not open.
 constexpr const char* kLockedDeviceVariable = "NXR4_E2E_LOCKED_DEVICE";
@@ -60,15 +61,15 @@ TEST_F(PortError, APlainFileIsNotASerialPort) {
   std::ofstream(file) << "x";
   LinkEntry(file);
   form->ComboBox1->SetItemIndex(kCom - 1);
-  CheckFailsWith(config.Entry(kCom).string() +
-                 " はシリアルポートではありません（COM番号を確かめてください）");
+  CheckFailsWith("シリアルポートではありません：" + config.Entry(kCom).string() +
+                 "（COM番号を確かめてください）");
   ExpectTheNextCheckWorks();
 }
 
 TEST_F(PortError, WithoutAMapEntryTheDefaultDeviceIsNamed) {
   if (fs::exists("/dev/ttyS19")) GTEST_SKIP() << "/dev/ttyS19 exists on this machine";
   form->ComboBox1->SetItemIndex(19);  // COM20
-  CheckFailsWith("/dev/ttyS19 がありません（装置の接続とCOM番号を確かめてください）");
+  CheckFailsWith("装置がありません：/dev/ttyS19（装置の接続とCOM番号を確かめてください）");
   ExpectTheNextCheckWorks();
 }
 
@@ -86,7 +87,7 @@ TEST_F(PortError, AUserWithoutRightsIsToldToJoinDialout) {
     }
     LinkEntry(device);
     form->ComboBox1->SetItemIndex(kCom - 1);
-    CheckFailsWith(config.Entry(kCom).string() + kNoPermission);
+    CheckFailsWith(kNoPermission + config.Entry(kCom).string() + kJoinDialout);
     return;
   }
 
@@ -111,7 +112,7 @@ TEST_F(PortError, AUserWithoutRightsIsToldToJoinDialout) {
     ::dup2(out, STDOUT_FILENO);
     ::dup2(out, STDERR_FILENO);
     ::setenv(kLockedDeviceVariable, device.c_str(), 1);
-    ::setenv("HOME", "/tmp", 1);
+    ::setenv("HOME", "/nonexistent", 1);
     ::unsetenv("XDG_RUNTIME_DIR");  // root's, and closed to the plain user
     if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
       ::_exit(124);
