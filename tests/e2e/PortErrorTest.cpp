@@ -39,6 +39,8 @@ class PortError : public E2eTest {
     uitest::BoxWatcher boxes;
     form->CheckBtn->Click();
     EXPECT_EQ(Status(), kCannotOpen + detail);
+    // Too long for the status line: the whole text is there when the user points at it.
+    EXPECT_EQ(form->Edit3->Widget()->toolTip().toStdString(), Status());
     EXPECT_TRUE(boxes.Seen().empty());
     EXPECT_EQ(State(), kNotConnected);
     EXPECT_EQ(CommPort, nullptr);

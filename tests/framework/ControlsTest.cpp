@@ -105,6 +105,20 @@ TEST_F(EditTest, ALongTextSetByTheProgramIsShownFromItsStart) {
   }
 }
 
+TEST_F(EditTest, ATextTooWideForTheBoxIsItsToolTip) {
+  auto* edit = Add<fw::TEdit>(10, 10, 80, 20);
+  auto* line = static_cast<QLineEdit*>(edit->Widget());
+  const std::string wide = "状態：これはとても長い状態の行で、欄には収まりません";
+  edit->SetText(wide);
+  EXPECT_EQ(line->toolTip().toStdString(), wide);
+  edit->SetText("ok");
+  EXPECT_EQ(line->toolTip().toStdString(), "");
+  const std::string typed = " and a great deal more typed by the user";
+  line->end(false);
+  QTest::keyClicks(line, QString::fromStdString(typed));
+  EXPECT_EQ(line->toolTip().toStdString(), "ok" + typed);
+}
+
 using OwnerTest = Fixture;
 
 TEST_F(OwnerTest, ControlsAndTheirWidgetsGoWithTheForm) {
