@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "E2eFixture.h"
@@ -45,6 +47,12 @@ class Fault : public E2eTest, public testing::WithParamInterface<FaultCase> {
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   }
 
+  // What went over the line, for a failure message.
+  std::string Trace() const {
+    std::ifstream file(config.Path() / "trace.txt");
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+
   // A healthy unit in the faulty one's place, and the user checks the connection again.
   void ExpectCheckWorksWithAHealthyUnit() {
     unit->Stop();
@@ -68,7 +76,7 @@ TEST_P(Fault, EndsWithItsTextInTimeAndTheWindowStaysUsable) {
   uitest::BoxWatcher boxes;
   const long ms = Run(c.operation);
 
-  EXPECT_EQ(Status(), c.status);
+  EXPECT_EQ(Status(), c.status) << Trace();
   EXPECT_EQ(State(), c.state);
   if (c.box == nullptr) {
     EXPECT_TRUE(boxes.Seen().empty()) << boxes.Seen().front().text;
