@@ -5,6 +5,7 @@
 
 #include "MessageBox.h"
 #include "NXR4_Cal_Main.h"
+#include "PortErrorText.h"
 #include "SerialDrv.h"
 #include "UnitText.h"
 
@@ -48,7 +49,8 @@ void TFormMain::CheckBtnClick(fw::TComponent*) {
   SetCommPortNum();
   SetCommPortBaudRate();
   if (!CommPort->Connect()) {
-    Edit3->SetText("COMポートが開けません ...");
+    // The fixed text first; then the device and the cause, so nobody has to guess.
+    Edit3->SetText("COMポートが開けません ... " + PortProblemText(PortProblemOf(*CommPort)));
     CommPort_Close();
     Enable_Buttons_one();
     return;

@@ -69,6 +69,12 @@ void TButton::Click() {
 TEdit::TEdit(TComponent* AOwner) : TControl(AOwner, new QLineEdit) {
   edit_ = static_cast<QLineEdit*>(Widget());
   edit_->setMaxLength(std::numeric_limits<int>::max());
+  // A text wider than the box can still be read whole by pointing at it.
+  QObject::connect(edit_, &QLineEdit::textChanged, edit_, [edit = edit_](const QString& text) {
+    const bool fits =
+        edit->fontMetrics().horizontalAdvance(text) < edit->contentsRect().width() - 4;
+    edit->setToolTip(fits ? QString() : text);
+  });
 }
 
 std::string TEdit::Text() const {
@@ -76,6 +82,9 @@ std::string TEdit::Text() const {
 }
 void TEdit::SetText(const std::string& text) {
   edit_->setText(Q(text));
+  // A text set by the program is read from its start, as in a Windows edit control; Qt
+  // would scroll a long one to its end.
+  edit_->setCursorPosition(0);
 }
 
 TComboBox::TComboBox(TComponent* AOwner) : TControl(AOwner, new QComboBox) {

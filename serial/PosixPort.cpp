@@ -73,14 +73,22 @@ tcflag_t ParityFlags(int parity) {
 
 bool PosixPort::OpenExclusive(const std::string& path) {
   Close();
-  if (path.empty()) return false;
+  if (path.empty()) {
+    lastError_ = ENOENT;
+    return false;
+  }
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    lastError_ = errno;
+    return false;
+  }
   // flock holds even against root, who may ignore TIOCEXCL.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    lastError_ = errno;
     ::close(fd);
     return false;
   }
+  lastError_ = 0;
   ::ioctl(fd, TIOCEXCL);
   fd_ = fd;
   owned_ = true;
@@ -141,10 +149,12 @@ void PosixPort::NoteError(int err) noexcept {
 }
 
 bool PosixPort::Configure(const LineSettings& s) {
+  lastError_ = 0;
   if (fd_ < 0 || s.bitsPerSecond == 0) return false;
   termios tio{};
   if (::tcgetattr(fd_, &tio) != 0) {
-    NoteError(errno);
+    lastError_ = errno;
+    NoteError(lastError_);
     return false;
   }
   // Raw, or a pty turns CR into LF and echoes.
@@ -166,12 +176,17 @@ bool PosixPort::Configure(const LineSettings& s) {
   ::cfsetispeed(&tio, code);
   ::cfsetospeed(&tio, code);
   if (::tcsetattr(fd_, TCSANOW, &tio) != 0) {
-    NoteError(errno);
+    lastError_ = errno;
+    NoteError(lastError_);
     return false;
   }
   if (standard) {
     termios now{};
-    if (::tcgetattr(fd_, &now) != 0 || ::cfgetospeed(&now) != code) return false;
+    if (::tcgetattr(fd_, &now) != 0) {
+      lastError_ = errno;
+      return false;
+    }
+    if (::cfgetospeed(&now) != code) return false;
   } else {
     const auto got = SetCustomSpeed(fd_, s.bitsPerSecond);
     if (!got || !CloseEnough(*got, s.bitsPerSecond)) return false;
@@ -183,11 +198,13 @@ bool PosixPort::Configure(const LineSettings& s) {
 }
 
 bool PosixPort::Flush(bool input, bool output) {
+  lastError_ = 0;
   if (fd_ < 0) return false;
   if (!input && !output) return true;
   const int which = input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH;
   if (::tcflush(fd_, which) == 0) return true;
-  NoteError(errno);
+  lastError_ = errno;
+  NoteError(lastError_);
   return false;
 }
 

@@ -38,7 +38,8 @@ class PosixPort {
   PosixPort(const PosixPort&) = delete;
   PosixPort& operator=(const PosixPort&) = delete;
 
-  // Opens the device non-blocking and keeps everybody else out; false if it cannot.
+  // Opens the device non-blocking and keeps everybody else out; false if it cannot, and
+  // LastError tells why.
   bool OpenExclusive(const std::string& path);
   // Takes over a descriptor somebody else opened; it is closed by Close like our own.
   void Adopt(int fd) noexcept;
@@ -53,6 +54,9 @@ class PosixPort {
 
   bool Configure(const LineSettings& settings);
   bool Flush(bool input, bool output);
+  // errno of the last OpenExclusive, Configure or Flush if it failed; 0 after one that
+  // succeeded, or when the system gave no reason (a speed the device rounded too far).
+  int LastError() const noexcept { return lastError_; }
 
   // Queue counts; nothing when the device does not answer.
   std::optional<std::uint32_t> InQueue();
@@ -79,6 +83,7 @@ class PosixPort {
   int fd_ = -1;
   bool owned_ = false;  // opened here: lock, exclusive flag and latency to undo
   bool gone_ = false;
+  int lastError_ = 0;
   std::optional<int> savedSerialFlags_;
 };
 

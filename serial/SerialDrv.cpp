@@ -1,6 +1,7 @@
 #include "SerialDrv.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "PortMap.h"
 
@@ -136,11 +137,17 @@ void TSerialDriver::SetPollingDelay(std::uint16_t Value) {
 
 bool TSerialDriver::Connect() {
   if (Connected()) return true;
-  if (!port_io_.OpenExclusive(portmap::Resolve(portName_))) return false;
+  std::string device = portmap::Resolve(portName_);
+  if (!port_io_.OpenExclusive(device)) {
+    openFailure_ = {TOpenFailure::osOpen, std::move(device), port_io_.LastError()};
+    return false;
+  }
   if (!ApplyCOMSettings()) {
+    openFailure_ = {TOpenFailure::osSettings, std::move(device), port_io_.LastError()};
     Disconnect();
     return false;
   }
+  openFailure_ = {};
   // The descriptor is non-blocking: every request returns at once, the loops keep time.
   StartPollTimer();
   return true;

@@ -142,6 +142,15 @@ class TSerialDriver : public fw::TComponent {
   const std::vector<std::uint8_t>& ReceiveBuffer() const noexcept { return receiveBuffer_; }
   bool PollTimerRunning() const;
 
+  // Why the last Connect failed, for telling the user. Nothing else reads or changes it.
+  struct TOpenFailure {
+    enum TStage : std::uint8_t { osNone, osOpen, osSettings };
+    TStage Stage = osNone;  // osNone: the last Connect succeeded, or none failed yet
+    std::string Device;     // the path the port name was resolved to
+    int Error = 0;          // errno; 0 when the system gave no reason
+  };
+  const TOpenFailure& LastOpenFailure() const noexcept { return openFailure_; }
+
   // Connection.
   bool Connect();
   void Disconnect();
@@ -203,6 +212,7 @@ class TSerialDriver : public fw::TComponent {
   std::uint16_t pollingDelay_ = 50;
 
   serialport::PosixPort port_io_;
+  TOpenFailure openFailure_;
   std::uint32_t packetStartTime_ = kNoTime;
   std::int32_t pollPauseCount_ = 0;
   std::vector<std::uint8_t> receiveBuffer_;

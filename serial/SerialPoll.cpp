@@ -3,6 +3,16 @@
 #include "SerialDrv.h"
 #include "Tick.h"
 
+namespace {
+
+// A start seen in the one millisecond whose tick has all bits set would read as no start
+// at all, and the packet's clock would not run until the next poll: count it a ms early.
+std::uint32_t StartMark(std::uint32_t tick) {
+  return tick == TSerialDriver::kNoTime ? tick - 1 : tick;
+}
+
+}  // namespace
+
 void TSerialDriver::TimerWndProc(fw::TMessage& Message) {
   if (Message.Msg != fw::WM_TIMER || !Connected()) {
     Message.Result = fw::TTimerWindow::DefWindowProc(Message);
@@ -45,15 +55,16 @@ void TSerialDriver::PollPackets(std::uint32_t queued) {
       if (packetStartTime_ != kNoTime) {
         // The next packet cannot have begun after now, however fast the bytes came.
         const std::uint32_t moved = packetStartTime_ + PacketLineTime();
-        packetStartTime_ =
-            fw::TicksSince(packetStartTime_, moved) > fw::TicksSince(packetStartTime_, now) ? now
-                                                                                            : moved;
+        packetStartTime_ = StartMark(fw::TicksSince(packetStartTime_, moved) >
+                                             fw::TicksSince(packetStartTime_, now)
+                                         ? now
+                                         : moved);
       }
       queued -= size;
       if (queued == 0) packetStartTime_ = kNoTime;
     }
     // A remainder behind packets that came whole between two ticks is first seen now.
-    if (queued > 0 && packetStartTime_ == kNoTime) packetStartTime_ = now;
+    if (queued > 0 && packetStartTime_ == kNoTime) packetStartTime_ = StartMark(now);
     return;
   }
   if (packetTimeout_ > 0 && packetStartTime_ != kNoTime &&
@@ -66,7 +77,7 @@ void TSerialDriver::PollPackets(std::uint32_t queued) {
     packetStartTime_ = kNoTime;
     return;
   }
-  if (queued > 0 && packetStartTime_ == kNoTime) packetStartTime_ = now;
+  if (queued > 0 && packetStartTime_ == kNoTime) packetStartTime_ = StartMark(now);
 }
 
 void TSerialDriver::ToggleDTR(bool State) {

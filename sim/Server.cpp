@@ -4,11 +4,14 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "Pty.h"
 
@@ -64,19 +67,29 @@ int Server::Run() {
       trace_.Note(Now(), "back on " + pty->Device());
     }
     if (pty && !draining) {
-      for (const Action& action : engine_.TakeDue(Now())) {
+      // Bytes due at the same moment go out in one write: written apart, the kernel may
+      // hand the later ones to the tool a moment after the earlier ones, which no line does.
+      std::string batch;
+      std::vector<std::string> parts;
+      for (Action& action : engine_.TakeDue(Now())) {
         if (action.kind == Action::Kind::HangUp) {
           draining = true;
           drainSince = Now();
           break;
         }
-        const ssize_t n = ::write(pty->Master(), action.bytes.data(), action.bytes.size());
-        const std::size_t sent = n > 0 ? static_cast<std::size_t>(n) : 0;
-        if (sent > 0) trace_.Sent(Now(), action.bytes.substr(0, sent));
-        if (sent < action.bytes.size()) {
+        batch += action.bytes;
+        parts.push_back(std::move(action.bytes));
+      }
+      const ssize_t n = batch.empty() ? 0 : ::write(pty->Master(), batch.data(), batch.size());
+      std::size_t sent = n > 0 ? static_cast<std::size_t>(n) : 0;
+      for (const std::string& part : parts) {
+        const std::size_t taken = std::min(sent, part.size());
+        sent -= taken;
+        if (taken > 0) trace_.Sent(Now(), part.substr(0, taken));
+        if (taken < part.size()) {
           // Only when nobody has read for a long time: the line drops what does not fit.
-          trace_.Note(Now(), std::to_string(action.bytes.size() - sent) +
-                                 " bytes dropped: nobody reads the port");
+          trace_.Note(
+              Now(), std::to_string(part.size() - taken) + " bytes dropped: nobody reads the port");
         }
       }
     }

@@ -120,6 +120,40 @@ TEST_F(EntryTest, AKilledCopyDoesNotBlockTheNextStart) {
   EXPECT_EQ(output, kAlreadyRunningBox);
 }
 
+// Both copies race for the lock while neither has a window yet: one must win, the other
+// must end with status 1, with or without the box depending on how far the winner got.
+TEST_F(EntryTest, TwoStartsAtTheSameMomentLeaveExactlyOneRunning) {
+  for (int round = 0; round < 3; ++round) {
+    QProcess& a = Owned();
+    QProcess& b = Owned();
+    for (QProcess* p : {&a, &b}) p->setProcessEnvironment(env);
+    a.start(BOXPRINT_EXE, {});
+    b.start(BOXPRINT_EXE, {});
+    ASSERT_TRUE(a.waitForStarted(10000));
+    ASSERT_TRUE(b.waitForStarted(10000));
+
+    QElapsedTimer clock;
+    clock.start();
+    while (a.state() == QProcess::Running && b.state() == QProcess::Running &&
+           clock.elapsed() < 20000) {
+      a.waitForFinished(20);
+      b.waitForFinished(20);
+    }
+    QProcess& refused = a.state() == QProcess::NotRunning ? a : b;
+    QProcess& running = &refused == &a ? b : a;
+    ASSERT_EQ(refused.state(), QProcess::NotRunning) << "round " << round << ": neither ended";
+    EXPECT_EQ(refused.exitCode(), 1) << "round " << round;
+    const std::string said = refused.readAllStandardOutput().toStdString();
+    EXPECT_TRUE(said.empty() || said == kAlreadyRunningBox) << said;
+    ASSERT_TRUE(Answers()) << "round " << round;
+    EXPECT_FALSE(running.waitForFinished(500)) << "round " << round << ": the winner ended";
+    EXPECT_EQ(running.state(), QProcess::Running);
+
+    running.kill();
+    ASSERT_TRUE(running.waitForFinished(10000));
+  }
+}
+
 // Runs a helper program to its end and returns what it printed, without the line end.
 std::string Output(const QString& program, const QStringList& arguments,
                    const QProcessEnvironment& env) {

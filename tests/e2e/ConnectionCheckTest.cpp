@@ -46,7 +46,11 @@ TEST_P(ConnectionCheck, EndsWithItsTextStateAndExchanges) {
   form->ComboBox1->SetItemIndex(kCom - 1);
   form->CheckBtn->Click();
 
-  EXPECT_EQ(Status(), c.status);
+  std::string status = c.status;
+  if (const auto at = status.find("{entry}"); at != std::string::npos) {
+    status.replace(at, 7, config.Entry(kCom).string());
+  }
+  EXPECT_EQ(Status(), status);
   if (c.box == nullptr) {
     EXPECT_TRUE(boxes.Seen().empty()) << boxes.Seen().front().text;
   } else {
@@ -89,8 +93,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "NXR4 ユニット接続確認できました : \\x01A\\x09B",
                   nullptr,
                   kIdentify},
-        CheckCase{"PortMissing", {}, true, false, "COMポートが開けません ...", nullptr, {}},
-        CheckCase{"PortBusy", {}, false, true, "COMポートが開けません ...", nullptr, {}},
+        CheckCase{"PortMissing",
+                  {},
+                  true,
+                  false,
+                  "COMポートが開けません ... 割り当て先の装置がありません：{entry} → "
+                  "/dev/nxr4-test-no-such-device（装置をつなぐか、割り当てを直してください）",
+                  nullptr,
+                  {}},
+        CheckCase{"PortBusy",
+                  {},
+                  false,
+                  true,
+                  "COMポートが開けません ... ほかのプログラムが使用中です：{entry}"
+                  "（そのプログラムを終了してください）",
+                  nullptr,
+                  {}},
         CheckCase{"SilentUnit",
                   {"--fault", "silent"},
                   false,

@@ -92,6 +92,33 @@ TEST_F(EditTest, KeepsTextOfAnyLength) {
   EXPECT_EQ(edit->Text(), "全角テキスト");
 }
 
+// A status line must show what matters first, even when the rest does not fit.
+TEST_F(EditTest, ALongTextSetByTheProgramIsShownFromItsStart) {
+  auto* edit = Add<fw::TEdit>(10, 10, 80, 20);
+  form->Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+  auto* line = static_cast<QLineEdit*>(edit->Widget());
+  for (const std::string text : {"状態：これはとても長い状態の行で、欄には収まりません", "short"}) {
+    edit->SetText(text);
+    line->repaint();  // the scroll position is worked out when it is painted
+    EXPECT_EQ(line->cursorPositionAt(QPoint(line->contentsRect().left() + 2, 10)), 0) << text;
+  }
+}
+
+TEST_F(EditTest, ATextTooWideForTheBoxIsItsToolTip) {
+  auto* edit = Add<fw::TEdit>(10, 10, 80, 20);
+  auto* line = static_cast<QLineEdit*>(edit->Widget());
+  const std::string wide = "状態：これはとても長い状態の行で、欄には収まりません";
+  edit->SetText(wide);
+  EXPECT_EQ(line->toolTip().toStdString(), wide);
+  edit->SetText("ok");
+  EXPECT_EQ(line->toolTip().toStdString(), "");
+  const std::string typed = " and a great deal more typed by the user";
+  line->end(false);
+  QTest::keyClicks(line, QString::fromStdString(typed));
+  EXPECT_EQ(line->toolTip().toStdString(), "ok" + typed);
+}
+
 using OwnerTest = Fixture;
 
 TEST_F(OwnerTest, ControlsAndTheirWidgetsGoWithTheForm) {

@@ -145,6 +145,30 @@ TEST_F(SerialPoll, WholePacketsAreDeliveredOneByOne) {
   EXPECT_LE(fw::TicksSince(before, driver.PacketStartTime()), 1000u);
 }
 
+// The tick with all bits set is also the mark for "no start": a packet first seen then
+// must still start its clock.
+TEST_F(SerialPoll, APacketFirstSeenAtTheLastTickBeforeTheWrapStillStartsItsClock) {
+  driver.SetPacketSize(4);
+  driver.SetPacketTimeout(100);
+  ASSERT_TRUE(driver.Connect());
+  Queue("xyz");
+  bool hit = false;
+  // The real clock moves on; try until the poll ran within that very millisecond.
+  for (int attempt = 0; attempt < 200 && !hit; ++attempt) {
+    fw::SetTickBiasForTesting(0);
+    fw::SetTickBiasForTesting(TSerialDriver::kNoTime - fw::GetTickCount());
+    Tick();
+    hit = fw::GetTickCount() == TSerialDriver::kNoTime;
+    if (hit) {
+      EXPECT_NE(driver.PacketStartTime(), TSerialDriver::kNoTime);
+    }
+    ASSERT_TRUE(driver.FlushBuffers(true, false));
+    Queue("xyz");
+  }
+  fw::SetTickBiasForTesting(0);
+  if (!hit) GTEST_SKIP() << "no poll ran within one millisecond";
+}
+
 TEST_F(SerialPoll, IncompletePacketRunsOutOfTimeByTheMode) {
   struct Case {
     TPacketMode mode;

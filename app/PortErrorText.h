@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "SerialDrv.h"
+
+// What went wrong with a port that would not open, and what the user can do about it, in
+// one line for the status line: the device path, the reason, and the remedy.
+struct PortProblem {
+  TSerialDriver::TOpenFailure::TStage stage = TSerialDriver::TOpenFailure::osNone;
+  std::string device;      // the path the port name resolved to
+  std::string linkTarget;  // where device points when it is a symbolic link, else empty
+  int error = 0;           // errno; 0 when the system gave no reason
+};
+
+std::string PortProblemText(const PortProblem& problem);
+
+// The driver's last failed Connect, with the target of a port-map link read from disk.
+PortProblem PortProblemOf(const TSerialDriver& driver);
