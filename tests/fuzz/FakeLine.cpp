@@ -24,6 +24,18 @@ void FakeLine::Arm() {
   misuse_.clear();
 }
 
+void FakeLine::Idle() {
+  constexpr std::uint32_t kSpin = 100000;
+  if (now_ != idleSince_) {
+    idleSince_ = now_;
+    idleCalls_ = 0;
+  }
+  if (++idleCalls_ < kSpin) return;
+  if (misuse_.empty() || misuse_.back() != "the driver spins while no time passes")
+    misuse_.push_back("the driver spins while no time passes");
+  ++now_;
+}
+
 bool FakeLine::Open(const std::string& path) {
   if (open_) misuse_.push_back("opened while already open");
   opened_.push_back(path);
@@ -62,11 +74,26 @@ long FakeLine::Read(void* buffer, std::size_t count) {
   const std::size_t queued = Queued();
   // A read that asks for more than is queued would wait inside a real port.
   if (count > queued) misuse_.push_back("read asked for more than was queued");
-  const std::size_t n = std::min(count, queued);
+  std::size_t n = 0;
   auto* out = static_cast<std::uint8_t*>(buffer);
-  for (std::size_t i = 0; i < n; ++i) out[i] = input_[i].byte;
+  while (n < count && n < input_.size() && input_[n].readable <= now_) {
+    out[n] = input_[n].byte;
+    ++n;
+  }
   input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(n));
+  if (n == 0) Idle();
   return static_cast<long>(n);
+}
+
+bool FakeLine::HungUp() const {
+  return script_ != nullptr && script_->hangUpMs > 0 && now_ >= script_->hangUpMs;
+}
+
+std::uint32_t FakeLine::OutQueued() {
+  if (!current_) StartLine();
+  // As full as the driver's own queue size says it can be, so that it finds no room.
+  constexpr std::uint32_t kFullQueue = 2048;
+  return current_->stallAsFullQueue && now_ < writableAt_ ? kFullQueue : 0;
 }
 
 void FakeLine::StartLine() {
@@ -83,7 +110,10 @@ void FakeLine::StartLine() {
 long FakeLine::Write(const void* data, std::size_t count) {
   if (count == 0) return 0;
   if (!current_) StartLine();
-  if (now_ < writableAt_) return 0;
+  if (now_ < writableAt_) {
+    Idle();
+    return 0;
+  }
   std::size_t n =
       current_->writePiece > 0 ? std::min<std::size_t>(count, current_->writePiece) : count;
   // A write ends with the line's CR, so that the next line starts with its own exchange.
@@ -99,40 +129,42 @@ void FakeLine::Answer() {
   lines_.push_back(partial_);
   partial_.clear();
   std::uint64_t at = now_;
+  std::uint32_t hold = current_->holdMs;
   for (const Chunk& chunk : current_->reply) {
     at += chunk.pauseMs;
     for (std::uint8_t byte : chunk.bytes) {
       const auto pos = std::upper_bound(input_.begin(), input_.end(), at,
                                         [](std::uint64_t t, const Arrival& a) { return t < a.at; });
-      input_.insert(pos, Arrival{at, byte});
+      input_.insert(pos, Arrival{at, at + hold, byte});
     }
+    hold = 0;
   }
   current_.reset();
 }
 
-std::uint32_t FakeLine::Step(std::uint32_t ms) const {
+serialport::WaitResult FakeLine::WaitUntil(std::uint64_t target, std::uint32_t ms) {
+  Idle();
   const std::uint32_t step = script_ != nullptr ? script_->wakeStepMs : 0;
-  return step > 0 ? std::min(ms, step) : ms;
+  const std::uint64_t limit = now_ + (step > 0 ? std::min(ms, step) : ms);
+  const std::uint64_t hangUp = script_ != nullptr ? script_->hangUpMs : 0;
+  if (hangUp > now_ && hangUp <= std::min(target, limit)) {
+    now_ = hangUp;
+    return serialport::WaitResult::Gone;
+  }
+  if (target > limit) {
+    now_ = limit;
+    return serialport::WaitResult::TimedOut;
+  }
+  now_ = std::max(now_, target);
+  return serialport::WaitResult::Ready;
 }
 
 serialport::WaitResult FakeLine::WaitForInput(std::uint32_t ms) {
-  ms = Step(ms);
-  if (input_.empty() || input_.front().at > now_ + ms) {
-    now_ += ms;
-    return serialport::WaitResult::TimedOut;
-  }
-  now_ = std::max(now_, input_.front().at);
-  return serialport::WaitResult::Ready;
+  return WaitUntil(input_.empty() ? UINT64_MAX : input_.front().at, ms);
 }
 
 serialport::WaitResult FakeLine::WaitForRoom(std::uint32_t ms) {
-  ms = Step(ms);
-  if (current_ && writableAt_ > now_ + ms) {
-    now_ += ms;
-    return serialport::WaitResult::TimedOut;
-  }
-  if (current_) now_ = std::max(now_, writableAt_);
-  return serialport::WaitResult::Ready;
+  return WaitUntil(current_ ? writableAt_ : now_, ms);
 }
 
 }  // namespace fuzz

@@ -27,13 +27,20 @@ class FakeLine {
   std::uint64_t NowMs() const { return now_; }
   std::uint32_t Tick() const { return static_cast<std::uint32_t>(start_ + now_); }
   void Advance(std::uint32_t ms) { now_ += ms; }
+  // Counts a use of the port that moved nothing. A driver that keeps asking while no byte
+  // moves and no time passes spins; that is recorded, and the clock is pushed on so that
+  // the run still ends.
+  void Idle();
 
   // The port's side.
   bool Open(const std::string& path);
   void Close();
   bool Configure(const serialport::LineSettings& settings);
   void Flush(bool input, bool output);
+  // Set once the line has gone away; from then on the port answers nothing.
+  bool HungUp() const;
   std::uint32_t Queued() const;
+  std::uint32_t OutQueued();
   long Read(void* buffer, std::size_t count);
   long Write(const void* data, std::size_t count);
   serialport::WaitResult WaitForInput(std::uint32_t ms);
@@ -49,10 +56,12 @@ class FakeLine {
 
  private:
   struct Arrival {
-    std::uint64_t at;
+    std::uint64_t at;        // counted as queued from here
+    std::uint64_t readable;  // can be taken from here
     std::uint8_t byte;
   };
-  std::uint32_t Step(std::uint32_t ms) const;
+  // Moves the clock towards target for a wait of ms, ending early at a hang-up.
+  serialport::WaitResult WaitUntil(std::uint64_t target, std::uint32_t ms);
   void StartLine();
   void Answer();
 
@@ -66,6 +75,8 @@ class FakeLine {
   std::optional<Exchange> current_;  // the line being written, once its first write came
   std::uint64_t writableAt_ = 0;
   std::string partial_;
+  std::uint64_t idleSince_ = 0;
+  std::uint32_t idleCalls_ = 0;
 
   std::vector<std::string> lines_;
   std::vector<std::string> opened_;

@@ -13,6 +13,15 @@ constexpr int kFakeFd = 4242;  // never a real descriptor: nothing here closes i
 
 namespace serialport {
 
+namespace {
+// The port of a line that has gone away reports errors from then on.
+fuzz::FakeLine& LineOf(bool& gone) {
+  auto& line = fuzz::FakeLine::Get();
+  if (line.HungUp()) gone = true;
+  return line;
+}
+}  // namespace
+
 bool PosixPort::OpenExclusive(const std::string& path) {
   Close();
   if (!fuzz::FakeLine::Get().Open(path)) return false;
@@ -42,33 +51,43 @@ void PosixPort::Close() noexcept {
 }
 
 bool PosixPort::Configure(const LineSettings& settings) {
-  return fd_ >= 0 && fuzz::FakeLine::Get().Configure(settings);
+  if (fd_ < 0) return false;
+  auto& line = LineOf(gone_);
+  return !gone_ && line.Configure(settings);
 }
 
 bool PosixPort::Flush(bool input, bool output) {
   if (fd_ < 0) return false;
-  fuzz::FakeLine::Get().Flush(input, output);
+  auto& line = LineOf(gone_);
+  if (gone_) return false;
+  line.Flush(input, output);
   return true;
 }
 
 std::optional<std::uint32_t> PosixPort::InQueue() {
   if (fd_ < 0) return std::nullopt;
-  return fuzz::FakeLine::Get().Queued();
+  auto& line = LineOf(gone_);
+  if (gone_) return std::nullopt;
+  return line.Queued();
 }
 
 std::optional<std::uint32_t> PosixPort::OutQueue() {
   if (fd_ < 0) return std::nullopt;
-  return 0;  // the line takes bytes as fast as they come, or not at all
+  auto& line = LineOf(gone_);
+  if (gone_) return std::nullopt;
+  return line.OutQueued();
 }
 
 long PosixPort::Read(void* buffer, std::size_t count) {
   if (fd_ < 0) return -1;
-  return fuzz::FakeLine::Get().Read(buffer, count);
+  auto& line = LineOf(gone_);
+  return gone_ ? -1 : line.Read(buffer, count);
 }
 
 long PosixPort::Write(const void* data, std::size_t count) {
   if (fd_ < 0) return -1;
-  return fuzz::FakeLine::Get().Write(data, count);
+  auto& line = LineOf(gone_);
+  return gone_ ? -1 : line.Write(data, count);
 }
 
 std::optional<int> PosixPort::ModemLines() {
@@ -78,15 +97,20 @@ std::optional<int> PosixPort::ModemLines() {
 void PosixPort::SetModemLines(int, bool) {}
 
 WaitResult PosixPort::Wait(short events, std::uint32_t ms) {
-  auto& line = fuzz::FakeLine::Get();
-  if (fd_ < 0) {
+  auto& line = LineOf(gone_);
+  if (fd_ < 0 || gone_) {
+    // Never ready again: the wait takes its full time, as on the real port.
+    line.Idle();
     line.Advance(ms);
     return WaitResult::Gone;
   }
-  return (events & POLLOUT) != 0 ? line.WaitForRoom(ms) : line.WaitForInput(ms);
+  const WaitResult result = (events & POLLOUT) != 0 ? line.WaitForRoom(ms) : line.WaitForInput(ms);
+  if (result == WaitResult::Gone) gone_ = true;
+  return result;
 }
 
 void PosixPort::Sleep(std::uint32_t ms) {
+  fuzz::FakeLine::Get().Idle();
   fuzz::FakeLine::Get().Advance(ms);
 }
 

@@ -16,8 +16,9 @@ constexpr std::uint32_t kCalibrationLimitMs = 6000;
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The line from the tool's side. Time counts in whole ms; a byte is in the input queue
-// from the ms it arrives in, and a limit has run out once more than it has passed.
+// The line from the tool's side. Time counts in whole ms; a byte can be taken from the ms
+// it is readable in, and a limit has run out once more than it has passed. From the
+// hang-up on, nothing more is sent or taken.
 class LineModel {
  public:
   explicit LineModel(const Script& script) : script_(script) {}
@@ -29,16 +30,18 @@ class LineModel {
     const fuzz::Exchange unit =
         next_ < script_.exchanges.size() ? script_.exchanges[next_] : fuzz::Exchange{};
     ++next_;
-    if (unit.sendStallMs > kSendLimitMs + 1) {
+    if (unit.sendStallMs > kSendLimitMs + 1 || Down(now_ + unit.sendStallMs)) {
       now_ += kSendLimitMs + 1;
       return std::nullopt;
     }
     now_ += unit.sendStallMs;
     lines_.push_back(line);
     std::uint64_t at = now_;
+    std::uint32_t hold = unit.holdMs;
     for (const Chunk& chunk : unit.reply) {
       at += chunk.pauseMs;
-      for (std::uint8_t byte : chunk.bytes) pending_.push_back({at, byte});
+      for (std::uint8_t byte : chunk.bytes) pending_.push_back({at, at + hold, byte});
+      hold = 0;
     }
     std::stable_sort(pending_.begin(), pending_.end(),
                      [](const Pending& a, const Pending& b) { return a.at < b.at; });
@@ -46,12 +49,14 @@ class LineModel {
     Bytes got;
     std::uint64_t mark = now_;
     while (got.size() < count) {
-      if (pending_.empty() || pending_.front().at > mark + limitMs + 1) {
+      // Bytes are taken in the order they came: a held one holds back those behind it.
+      const std::uint64_t next = pending_.empty() ? UINT64_MAX : pending_.front().readable;
+      if (next > mark + limitMs + 1 || Down(next)) {
         now_ = mark + limitMs + 1;
         break;
       }
-      now_ = std::max(now_, pending_.front().at);
-      while (got.size() < count && !pending_.empty() && pending_.front().at <= now_) {
+      now_ = std::max(now_, next);
+      while (got.size() < count && !pending_.empty() && pending_.front().readable <= now_) {
         got.push_back(pending_.front().byte);
         pending_.erase(pending_.begin());
       }
@@ -90,8 +95,10 @@ class LineModel {
  private:
   struct Pending {
     std::uint64_t at;
+    std::uint64_t readable;
     std::uint8_t byte;
   };
+  bool Down(std::uint64_t t) const { return script_.hangUpMs > 0 && t >= script_.hangUpMs; }
   const Script& script_;
   std::vector<Pending> pending_;
   std::size_t next_ = 0;

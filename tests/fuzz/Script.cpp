@@ -51,6 +51,8 @@ Script Decode(const std::uint8_t* data, std::size_t size) {
   s.startTick = in.Word();
   const std::uint8_t wake = in.Byte();
   s.wakeStepMs = wake < 128 ? 0 : wake - 127u;
+  const std::uint8_t hang = in.Byte();
+  if (hang >= 224) s.hangUpMs = 1 + (hang - 224u) * 200u + PauseOf(in.Byte());
   const std::uint8_t flags = in.Byte();
   switch (s.op) {
     case Operation::Check:
@@ -83,6 +85,8 @@ Script Decode(const std::uint8_t* data, std::size_t size) {
     const int chunks = head & 7;
     if (head & 8) e.sendStallMs = PauseOf(in.Byte());
     e.writePiece = (head >> 4) & 3;
+    e.stallAsFullQueue = (head >> 6) & 1;
+    if (head & 0x80) e.holdMs = PauseOf(in.Byte());
     for (int i = 0; i < chunks && !in.AtEnd(); ++i) {
       Chunk c;
       c.pauseMs = PauseOf(in.Byte());

@@ -21,7 +21,10 @@ struct Chunk {
 // The unit's side of one command line.
 struct Exchange {
   std::uint32_t sendStallMs = 0;  // the line takes no byte for this long
-  std::uint32_t writePiece = 0;   // most bytes one write takes; 0 for no limit
+  bool stallAsFullQueue = false;  // ... by a full output queue rather than refused writes
+  // The first piece counts as queued when it arrives but can be taken only this much later.
+  std::uint32_t holdMs = 0;
+  std::uint32_t writePiece = 0;  // most bytes one write takes; 0 for no limit
   std::vector<Chunk> reply;
 };
 
@@ -33,6 +36,8 @@ struct Script {
   // A wait on the port ends after at most this long even with nothing to report, as an
   // interrupted one may; 0 when waits end only at a byte or at their full time.
   std::uint32_t wakeStepMs = 0;
+  // The line goes away (hang-up, unplug) this long after the start; 0 for never.
+  std::uint64_t hangUpMs = 0;
   // Check: how the port behaves and which speed box is ticked (0 none, 1 or 2).
   PortOutcome port = PortOutcome::Opens;
   int speedBox = 0;
