@@ -19,6 +19,7 @@ void FakeLine::Reset(const Script& script) {
 void FakeLine::Arm() {
   armed_ = true;
   lines_.clear();
+  lineTimes_.clear();
   opened_.clear();
   settings_.clear();
   misuse_.clear();
@@ -127,6 +128,7 @@ long FakeLine::Write(const void* data, std::size_t count) {
 
 void FakeLine::Answer() {
   lines_.push_back(partial_);
+  lineTimes_.push_back(now_);
   partial_.clear();
   std::uint64_t at = now_;
   std::uint32_t hold = current_->holdMs;

@@ -48,6 +48,8 @@ class FakeLine {
 
   // What happened.
   const std::vector<std::string>& Lines() const { return lines_; }
+  // When each of them was complete, in ms on the line's clock.
+  const std::vector<std::uint64_t>& LineTimes() const { return lineTimes_; }
   const std::vector<std::string>& OpenedPaths() const { return opened_; }
   const std::vector<serialport::LineSettings>& Settings() const { return settings_; }
   // Uses of the port that no driver may make; empty when there were none.
@@ -79,6 +81,7 @@ class FakeLine {
   std::uint32_t idleCalls_ = 0;
 
   std::vector<std::string> lines_;
+  std::vector<std::uint64_t> lineTimes_;
   std::vector<std::string> opened_;
   std::vector<serialport::LineSettings> settings_;
   std::vector<std::string> misuse_;

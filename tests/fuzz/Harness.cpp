@@ -147,7 +147,7 @@ std::string Session::Run(const std::uint8_t* data, std::size_t size) {
   // As the message loop runs a click: what escapes goes to the default error handler.
   fw::DispatchEvent([button] { button->Click(); });
 
-  const Outcome want = Predict(s, before);
+  const Outcome want = Predict(s, before, line.LineTimes());
   summary_ = f.Edit3->Text() + " | " + Join(line.Lines()) + " | " + std::to_string(line.NowMs()) +
              " ms | " + std::to_string(Boxes().size()) + " boxes";
   std::ostringstream report;

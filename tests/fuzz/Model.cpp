@@ -21,7 +21,8 @@ using Bytes = std::vector<std::uint8_t>;
 // hang-up on, nothing more is sent or taken.
 class LineModel {
  public:
-  explicit LineModel(const Script& script) : script_(script) {}
+  LineModel(const Script& script, const std::vector<std::uint64_t>& sentAt)
+      : script_(script), sentAt_(sentAt) {}
 
   // Discards what has come, sends the line, then reads up to count bytes under the limit
   // of silence. Nothing when the line could not be sent.
@@ -30,11 +31,21 @@ class LineModel {
     const fuzz::Exchange unit =
         next_ < script_.exchanges.size() ? script_.exchanges[next_] : fuzz::Exchange{};
     ++next_;
-    if (unit.sendStallMs > kSendLimitMs + 1 || Down(now_ + unit.sendStallMs)) {
-      now_ += kSendLimitMs + 1;
+    const std::uint64_t start = now_;
+    std::uint64_t sent = start + unit.sendStallMs;
+    if (unit.stallAsFullQueue && unit.sendStallMs > 0) {
+      if (lines_.size() < sentAt_.size()) {
+        const std::uint64_t seen = sentAt_[lines_.size()];
+        if (seen >= sent && seen <= sent + kFullQueueSlackMs) sent = seen;
+      } else if (Down(sent + kFullQueueSlackMs)) {
+        sent = UINT64_MAX;  // the line went away while the send napped
+      }
+    }
+    if (unit.sendStallMs > kSendLimitMs + 1 || Down(sent)) {
+      now_ = start + kSendLimitMs + 1;
       return std::nullopt;
     }
-    now_ += unit.sendStallMs;
+    now_ = sent;
     lines_.push_back(line);
     std::uint64_t at = now_;
     std::uint32_t hold = unit.holdMs;
@@ -100,6 +111,7 @@ class LineModel {
   };
   bool Down(std::uint64_t t) const { return script_.hangUpMs > 0 && t >= script_.hangUpMs; }
   const Script& script_;
+  const std::vector<std::uint64_t>& sentAt_;
   std::vector<Pending> pending_;
   std::size_t next_ = 0;
   std::uint64_t now_ = 0;
@@ -310,7 +322,7 @@ std::string Shown(const std::vector<std::uint8_t>& bytes) {
   return text;
 }
 
-Outcome Predict(const Script& s, const Before& before) {
+Outcome Predict(const Script& s, const Before& before, const std::vector<std::uint64_t>& sentAt) {
   Outcome out;
   out.status = before.status;
   out.controls = before.controls;
@@ -318,7 +330,7 @@ Outcome Predict(const Script& s, const Before& before) {
   out.pointIndex = before.pointIndex;
   out.fullScaleText = before.fullScaleText;
   out.connected = s.op != Operation::Check && s.portOpen;
-  LineModel line(s);
+  LineModel line(s, sentAt);
   if (s.op == Operation::Check) {
     Check(s, line, out);
   } else if (!s.portOpen) {

@@ -46,7 +46,12 @@ struct Before {
   std::string loadText;
 };
 
-Outcome Predict(const Script& script, const Before& before);
+// A send that finds the output queue full looks again only after a short nap, so the line
+// may get the command a little after room came: within that slack the model goes on from
+// the time the line saw (sentAt, one per line received), and from the earliest otherwise.
+inline constexpr std::uint32_t kFullQueueSlackMs = 2;
+Outcome Predict(const Script& script, const Before& before,
+                const std::vector<std::uint64_t>& sentAt);
 
 // The status line's form of bytes from the unit: printable ASCII but the backslash as it
 // came, anything else as \xHH.
