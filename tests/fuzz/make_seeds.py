@@ -62,6 +62,7 @@ SEEDS = {
     "read_late": seed(1, 1, b"", exchange((102, b"03\r")), exchange((1, b"0:\r"))),
     "read_wakes": seed(1, 1, b"", exchange((101, b"05\r")), exchange((102, b"0A\r")), wake=7),
     "read_no_port": seed(1, 0, b""),
+    "zero_port_closed": seed(3, 8, b""),
     "write_ok": seed(2, 1, bytes([11, 3]) + text("050000"), OK,
                      exchange((2000, b"OK\r"), stall=501, piece=1), tick=0xFFFFFF00),
     "write_stall": seed(2, 1, bytes([5, 2]) + text("5000"), exchange((1, b"OK\r"), stall=502)),
