@@ -2,6 +2,7 @@
 // stand in for the real port and tick: every member the driver uses is here, so the real
 // ones are never pulled in (a missing one shows as a duplicate definition at link time).
 #include <poll.h>
+#include <cerrno>
 
 #include "FakeLine.h"
 #include "PosixPort.h"
@@ -24,7 +25,11 @@ fuzz::FakeLine& LineOf(bool& gone) {
 
 bool PosixPort::OpenExclusive(const std::string& path) {
   Close();
-  if (!fuzz::FakeLine::Get().Open(path)) return false;
+  if (!fuzz::FakeLine::Get().Open(path)) {
+    lastError_ = EBUSY;  // as when another program holds it
+    return false;
+  }
+  lastError_ = 0;
   fd_ = kFakeFd;
   owned_ = true;
   gone_ = false;
@@ -53,7 +58,9 @@ void PosixPort::Close() noexcept {
 bool PosixPort::Configure(const LineSettings& settings) {
   if (fd_ < 0) return false;
   auto& line = LineOf(gone_);
-  return !gone_ && line.Configure(settings);
+  const bool taken = !gone_ && line.Configure(settings);
+  lastError_ = taken ? 0 : EINVAL;
+  return taken;
 }
 
 bool PosixPort::Flush(bool input, bool output) {

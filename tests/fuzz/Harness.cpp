@@ -152,7 +152,15 @@ std::string Session::Run(const std::uint8_t* data, std::size_t size) {
              " ms | " + std::to_string(Boxes().size()) + " boxes";
   std::ostringstream report;
   Compare(report, "lines sent", Join(line.Lines()), Join(want.lines));
-  Compare(report, "status", f.Edit3->Text(), want.status);
+  const std::string device = portmap::Resolve("\\\\.\\COM" + std::to_string(s.portIndex + 1));
+  const std::string status = f.Edit3->Text();
+  if (want.statusNamesDevice) {
+    const bool named = status.starts_with(want.status) && status.find(device) != std::string::npos;
+    Compare(report, "status", named ? want.status + "<names " + device + ">" : status,
+            want.status + "<names " + device + ">");
+  } else {
+    Compare(report, "status", status, want.status);
+  }
   Compare(report, "controls", Describe(ControlsOf(f)), Describe(want.controls));
   Compare(report, "rate index", f.ComboBox4->ItemIndex(), want.rateIndex);
   Compare(report, "point index", f.ComboBox3->ItemIndex(), want.pointIndex);
@@ -165,7 +173,6 @@ std::string Session::Run(const std::uint8_t* data, std::size_t size) {
   if (CommPort != nullptr) Compare(report, "poll pauses left", CommPort->PollPauseCount(), 0);
   if (check) {
     // The check always builds a new driver; it opens the chosen port at the chosen speed.
-    const std::string device = portmap::Resolve("\\\\.\\COM" + std::to_string(s.portIndex + 1));
     Compare(report, "ports opened", Join(line.OpenedPaths()), Join({device}));
     const auto& settings = line.Settings();
     Compare(report, "settings applied", settings.size(), std::size_t{want.speed ? 1u : 0u});

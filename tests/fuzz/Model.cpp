@@ -155,7 +155,8 @@ void Check(const Script& s, LineModel& line, Outcome& out) {
   if (s.port != PortOutcome::OpenRefused)
     out.speed = s.speedBox == 1 ? 38400 : s.speedBox == 2 ? 57600 : 115200;
   if (s.port != PortOutcome::Opens) {
-    out.status = "COMポートが開けません ...";
+    out.status = "COMポートが開けません ... ";
+    out.statusNamesDevice = true;
     out.controls = kNotConnected;
     return;
   }

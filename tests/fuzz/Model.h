@@ -26,6 +26,8 @@ inline constexpr Controls kOperationFailed{true, true, true, true, true, true, t
 struct Outcome {
   std::vector<std::string> lines;  // command lines the unit got, CR included
   std::string status;
+  // The status starts with `status` and goes on to name the device (a port that did not open).
+  bool statusNamesDevice = false;
   Controls controls{};
   int rateIndex = 0;          // ComboBox4
   int pointIndex = 0;         // ComboBox3
