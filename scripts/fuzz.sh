@@ -26,6 +26,7 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/fuzz/lsan.supp}
 
 "$dir/tests/fuzz/exchange_fuzzer" -max_total_time="$seconds" -max_len=512 -timeout=10 \
   -artifact_prefix="$dir/findings/" -print_final_stats=1 "$@" "$dir/corpus"
