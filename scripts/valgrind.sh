@@ -19,15 +19,16 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 failed=0
-for program in $(find "$dir/tests" -type f -executable -name '*_tests' | sort); do
-  log="$dir/valgrind-$(basename "$program").log"
-  start=$SECONDS
+# One program under memcheck; its name, then the command.
+check() {
+  local name=$1 log="$dir/valgrind-$1.log" start=$SECONDS result
+  shift
   # Leaks are judged from the program's own report: a child forked by a test loses the
   # other threads' stacks and would report their memory as lost.
   if valgrind --tool=memcheck --error-exitcode=99 --leak-check=full \
       --suppressions=scripts/valgrind.supp --child-silent-after-fork=yes \
       --errors-for-leak-kinds=none --show-leak-kinds=definite --track-origins=yes \
-      --log-file="$log" "$program" "${@}" >"$log.out" 2>&1; then
+      --log-file="$log" "$@" >"$log.out" 2>&1; then
     result=ok
   else
     result="FAILED (exit $?)"
@@ -37,7 +38,12 @@ for program in $(find "$dir/tests" -type f -executable -name '*_tests' | sort); 
     result="LEAK"
     failed=1
   fi
-  printf '%-28s %-16s %4d s  %s\n' "$(basename "$program")" "$result" $((SECONDS - start)) \
+  printf '%-28s %-16s %4d s  %s\n' "$name" "$result" $((SECONDS - start)) \
     "$(grep -h 'ERROR SUMMARY' "$log" | tail -n 1 | sed 's/==[0-9]*== //')"
+}
+
+for program in $(find "$dir/tests" -type f -executable -name '*_tests' | sort); do
+  check "$(basename "$program")" "$program"
 done
+check fuzz_corpus "$dir/tests/fuzz/fuzz_replay" tests/fuzz/corpus
 exit "$failed"
