@@ -127,6 +127,8 @@ int Server::Run() {
              engine_.Receive({buffer, static_cast<std::size_t>(n)}, Now())) {
           trace_.Received(Now(), line);
         }
+        // A short read took everything: asking again costs the tool's reply a syscall.
+        if (static_cast<std::size_t>(n) < sizeof buffer) break;
       }
     } else if (fds[1].revents & (POLLHUP | POLLERR)) {
       // Not expected while we hold the device open ourselves; a fresh line beats a spin.
