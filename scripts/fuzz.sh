@@ -18,14 +18,7 @@ cmake --build "$dir" --target exchange_fuzzer -j2
 
 mkdir -p "$dir/corpus" "$dir/findings"
 cp -n tests/fuzz/corpus/* "$dir/corpus/"
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-export QT_QPA_PLATFORM=offscreen
-export XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/runtime"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
-export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+source scripts/lib/test-env.sh
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/fuzz/lsan.supp}
 
 "$dir/tests/fuzz/exchange_fuzzer" -max_total_time="$seconds" -max_len=512 -timeout=10 \

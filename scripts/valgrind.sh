@@ -10,13 +10,7 @@ bash scripts/setup.sh
 command -v valgrind >/dev/null || apt-get install -y -qq valgrind >/dev/null
 dir=$(bash scripts/build.sh | tail -n 1)
 
-export QT_QPA_PLATFORM=offscreen
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-export XDG_CONFIG_HOME="$scratch/config"
-export XDG_RUNTIME_DIR="$scratch/runtime"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+source scripts/lib/test-env.sh
 
 failed=0
 # One program under memcheck; its name, then the command.

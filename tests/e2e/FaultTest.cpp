@@ -22,6 +22,10 @@ namespace fs = std::filesystem;
 // Loose on purpose: a busy machine adds delay; only a wait far beyond the limit is a fault.
 constexpr long kSlackMs = 2500;
 
+long MsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
 enum class Operation { Check, ReadSettings, ZeroCalibration, LoadCalibration };
 
 struct FaultCase {
@@ -44,7 +48,7 @@ class Fault : public E2eTest, public testing::WithParamInterface<FaultCase> {
                                                                     : form->CalBtn;
     const auto start = Clock::now();
     button->Click();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    return MsSince(start);
   }
 
   // What went over the line, for a failure message.
@@ -101,106 +105,73 @@ const char* const kChecked = "NXR4 ユニット接続確認できました : S10
 // "?", "U?" and "V?": each may take its 500 ms send limit and its 100 ms silence.
 constexpr long kCheckMs = 3 * 600;
 
-INSTANTIATE_TEST_SUITE_P(Modes, Fault,
-                         testing::Values(FaultCase{"Silent",
-                                                   {"--fault", "silent"},
-                                                   Operation::Check,
-                                                   kCheckFailed,
-                                                   kUnconfirmed,
-                                                   kNotConnected,
-                                                   100,
-                                                   kCheckMs},
-                                         FaultCase{"WrongIdentifier",
-                                                   {"--fault", "wrong-id"},
-                                                   Operation::Check,
-                                                   kCheckFailed,
-                                                   kUnconfirmed,
-                                                   kNotConnected,
-                                                   0,
-                                                   kCheckMs},
-                                         FaultCase{"Short",
-                                                   {"--fault", "short"},
-                                                   Operation::Check,
-                                                   kCheckFailed,
-                                                   kUnconfirmed,
-                                                   kNotConnected,
-                                                   100,
-                                                   kCheckMs},
-                                         FaultCase{"Slow",
-                                                   {"--fault", "slow"},
-                                                   Operation::Check,
-                                                   kCheckFailed,
-                                                   kUnconfirmed,
-                                                   kNotConnected,
-                                                   100,
-                                                   kCheckMs},
-                                         FaultCase{"Late",
-                                                   {"--fault", "late"},
-                                                   Operation::Check,
-                                                   kCheckFailed,
-                                                   kUnconfirmed,
-                                                   kNotConnected,
-                                                   100,
-                                                   kCheckMs},
-                                         FaultCase{"StrayBytes",
-                                                   {"--fault", "stray"},
-                                                   Operation::Check,
-                                                   kChecked,
-                                                   nullptr,
-                                                   kConnected,
-                                                   0,
-                                                   kCheckMs},
-                                         FaultCase{"HangUpMidReply",
-                                                   {"--fault", "hang-up"},
-                                                   Operation::Check,
-                                                   kCheckFailed,
-                                                   kUnconfirmed,
-                                                   kNotConnected,
-                                                   100,
-                                                   kCheckMs},
-                                         FaultCase{"NgToZeroCalibration",
-                                                   {"--fault", "ng-cal"},
-                                                   Operation::ZeroCalibration,
-                                                   "ゼロ校正エラー ... NG",
-                                                   nullptr,
-                                                   kOperationFailed,
-                                                   100,
-                                                   600 + 6500},
-                                         FaultCase{"NgToLoadCalibration",
-                                                   {"--fault", "ng-cal"},
-                                                   Operation::LoadCalibration,
-                                                   "荷重校正エラー ... NG",
-                                                   nullptr,
-                                                   kOperationFailed,
-                                                   100,
-                                                   3 * 600 + 6000},
-                                         FaultCase{"SilentZeroCalibrationWaitsItsSixSeconds",
-                                                   {"--reply", "CZ="},
-                                                   Operation::ZeroCalibration,
-                                                   "ゼロ校正エラー ... ",
-                                                   nullptr,
-                                                   kOperationFailed,
-                                                   6000,
-                                                   600 + 6500},
-                                         FaultCase{"GarbledFullScaleStopsTheLoadCalibration",
-                                                   {"--fault", "garbled"},
-                                                   Operation::LoadCalibration,
-                                                   "FS表示値の読出しエラーです ...",
-                                                   nullptr,
-                                                   kOperationFailed,
-                                                   0,
-                                                   600},
-                                         FaultCase{"SilentFullScaleRead",
-                                                   {"--reply", "D?="},
-                                                   Operation::ReadSettings,
-                                                   "FS表示値の読出しエラーです ...",
-                                                   nullptr,
-                                                   kOperationFailed,
-                                                   100,
-                                                   3 * 600}),
-                         [](const testing::TestParamInfo<FaultCase>& info) {
-                           return std::string(info.param.name);
-                         });
+// A connection check the unit fails: error text, box, port closed.
+FaultCase CheckFails(const char* name, const char* fault, long minMs) {
+  return {name,
+          {"--fault", fault},
+          Operation::Check,
+          kCheckFailed,
+          kUnconfirmed,
+          kNotConnected,
+          minMs,
+          kCheckMs};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, Fault,
+    testing::Values(CheckFails("Silent", "silent", 100),
+                    CheckFails("WrongIdentifier", "wrong-id", 0), CheckFails("Short", "short", 100),
+                    CheckFails("Slow", "slow", 100), CheckFails("Late", "late", 100),
+                    FaultCase{"StrayBytes",
+                              {"--fault", "stray"},
+                              Operation::Check,
+                              kChecked,
+                              nullptr,
+                              kConnected,
+                              0,
+                              kCheckMs},
+                    CheckFails("HangUpMidReply", "hang-up", 100),
+                    FaultCase{"NgToZeroCalibration",
+                              {"--fault", "ng-cal"},
+                              Operation::ZeroCalibration,
+                              "ゼロ校正エラー ... NG",
+                              nullptr,
+                              kOperationFailed,
+                              100,
+                              600 + 6500},
+                    FaultCase{"NgToLoadCalibration",
+                              {"--fault", "ng-cal"},
+                              Operation::LoadCalibration,
+                              "荷重校正エラー ... NG",
+                              nullptr,
+                              kOperationFailed,
+                              100,
+                              3 * 600 + 6000},
+                    FaultCase{"SilentZeroCalibrationWaitsItsSixSeconds",
+                              {"--reply", "CZ="},
+                              Operation::ZeroCalibration,
+                              "ゼロ校正エラー ... ",
+                              nullptr,
+                              kOperationFailed,
+                              6000,
+                              600 + 6500},
+                    FaultCase{"GarbledFullScaleStopsTheLoadCalibration",
+                              {"--fault", "garbled"},
+                              Operation::LoadCalibration,
+                              "FS表示値の読出しエラーです ...",
+                              nullptr,
+                              kOperationFailed,
+                              0,
+                              600},
+                    FaultCase{"SilentFullScaleRead",
+                              {"--reply", "D?="},
+                              Operation::ReadSettings,
+                              "FS表示値の読出しエラーです ...",
+                              nullptr,
+                              kOperationFailed,
+                              100,
+                              3 * 600}),
+    [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 // The unit goes away while the port is open: its link removed and its pty gone.
 class DeviceGone : public E2eTest {
@@ -230,8 +201,7 @@ TEST_F(DeviceGone, DuringTheZeroCalibrationItEndsAsAFailureWithinTheLimit) {
   std::thread unplug = Unplug(500ms);
   const auto start = Clock::now();
   form->Cal_Zero_Btn->Click();
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  const auto ms = MsSince(start);
   unplug.join();
   EXPECT_EQ(Status(), "ゼロ校正エラー ... ");
   EXPECT_EQ(State(), kOperationFailed);
@@ -242,8 +212,7 @@ TEST_F(DeviceGone, DuringTheZeroCalibrationItEndsAsAFailureWithinTheLimit) {
   form->Button2->Click();
   EXPECT_EQ(Status(), "小数点位置の読出しエラーです ...");
   EXPECT_EQ(State(), kOperationFailed);
-  EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - again).count(),
-            600 + kSlackMs);
+  EXPECT_LE(MsSince(again), 600 + kSlackMs);
   ExpectCheckWorksWithANewUnit();
 }
 
@@ -264,8 +233,7 @@ TEST_F(DeviceGone, BetweenOperationsEveryOperationFailsAndANewCheckFindsTheNextU
   for (const auto& step : steps) {
     const auto start = Clock::now();
     step.button->Click();
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    const auto ms = MsSince(start);
     EXPECT_EQ(Status(), step.status);
     EXPECT_EQ(State(), kOperationFailed) << step.status;
     EXPECT_LE(ms, 600 + kSlackMs) << step.status;
