@@ -1,10 +1,16 @@
 // Figures for the whole tool against nxr4-sim on a pseudo-terminal:
-//  1. the exchanges ?, U?, V?, DP?, F?, D? made by the tool's own exchange routines and by a
-//     pySerial script as a technician would write it; medians and their ratio;
+//  1. the exchanges ?, U?, V?, DP?, F?, D? made by the tool's own exchange routines, by a
+//     pySerial script as a technician would write it and by the same steps in plain C, taking
+//     turns; medians, their ratios and the processor time per exchange;
 //  2. processor time of a zero calibration that waits its full 6 s for the unit;
 //  3. total time of a connection check against a unit that never answers.
 // Usage: peer_bench [rounds]
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QMessageBox>
@@ -17,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Application.h"
@@ -88,8 +95,20 @@ class Session {
   fw::FormPtr<TFormMain> form_;
 };
 
-std::map<std::string, double> ToolMedians(Session& session, int rounds) {
+// Exchange times in microseconds by command, and processor time per exchange.
+struct Samples {
   std::map<std::string, std::vector<double>> times;
+  std::vector<double> cpuPerExchange;  // one figure per block
+};
+
+double ProcessCpuMicroseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
+
+void ToolBlock(Session& session, int rounds, Samples& samples) {
+  const double cpuStart = ProcessCpuMicroseconds();
   for (int round = 0; round < rounds; ++round) {
     for (const Exchange& e : kExchanges) {
       char command[16];
@@ -102,47 +121,132 @@ std::map<std::string, double> ToolMedians(Session& session, int rounds) {
                           : session.Form().SendQuery(command, reply, e.replyLength, 100);
       const auto elapsed = Clock::now() - start;
       if (!ok) Fail(std::string(e.command) + ": no reply");
-      times[e.command].push_back(Microseconds(elapsed));
+      samples.times[e.command].push_back(Microseconds(elapsed));
     }
   }
-  std::map<std::string, double> medians;
-  for (auto& [command, values] : times) medians[command] = Median(values);
-  return medians;
+  samples.cpuPerExchange.push_back((ProcessCpuMicroseconds() - cpuStart) /
+                                   (rounds * static_cast<double>(std::size(kExchanges))));
 }
 
-std::map<std::string, double> PySerialMedians(const std::string& port, int rounds) {
+// The floor: the same steps in plain C (discard what is queued both ways, write the line,
+// poll and read until the CR is in), with nothing around them.
+void PlainCBlock(const std::string& port, int rounds, Samples& samples) {
+  const simtest::Fd line(::open(port.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+  const int fd = line.Get();
+  if (fd < 0) Fail("plain C: cannot open " + port);
+  termios tio{};
+  ::tcgetattr(fd, &tio);
+  ::cfmakeraw(&tio);
+  ::cfsetspeed(&tio, B38400);
+  ::tcsetattr(fd, TCSANOW, &tio);
+  const double cpuStart = ProcessCpuMicroseconds();
+  for (int round = 0; round < rounds; ++round) {
+    for (const Exchange& e : kExchanges) {
+      const std::string text = std::string(e.command) + "\r";
+      char reply[32];
+      std::size_t got = 0;
+      const auto start = Clock::now();
+      ::tcflush(fd, TCIOFLUSH);
+      if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        Fail("plain C: write");
+      while (got == 0 || reply[got - 1] != '\r') {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) Fail(std::string("plain C: ") + e.command + ": no reply");
+        const ssize_t n = ::read(fd, reply + got, sizeof reply - got);
+        if (n > 0) got += static_cast<std::size_t>(n);
+        if (got == sizeof reply) Fail("plain C: reply too long");
+      }
+      samples.times[e.command].push_back(Microseconds(Clock::now() - start));
+    }
+  }
+  samples.cpuPerExchange.push_back((ProcessCpuMicroseconds() - cpuStart) /
+                                   (rounds * static_cast<double>(std::size(kExchanges))));
+}
+
+void PySerialBlock(const std::string& port, int rounds, Samples& samples) {
   const std::string line =
       "/usr/bin/python3 " PYSERIAL_SCRIPT " '" + port + "' " + std::to_string(rounds);
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(line.c_str(), "r"), ::pclose);
   if (!pipe) Fail("cannot start python3");
-  std::map<std::string, double> medians;
   char command[16];
-  double median = 0;
-  while (std::fscanf(pipe.get(), "%15s %lf", command, &median) == 2) medians[command] = median;
-  if (medians.size() != std::size(kExchanges)) Fail("the pySerial script did not finish");
-  return medians;
+  double value = 0;
+  std::size_t count = 0;
+  bool finished = false;
+  while (std::fscanf(pipe.get(), "%15s %lf", command, &value) == 2) {
+    if (std::strcmp(command, "cpu") == 0) {
+      samples.cpuPerExchange.push_back(value);
+      finished = true;
+    } else {
+      samples.times[command].push_back(value);
+      ++count;
+    }
+  }
+  if (!finished || count != rounds * std::size(kExchanges))
+    Fail("the pySerial script did not finish");
 }
 
+// Median over the commands of the ratio of two clients' median times.
+double MedianRatio(Samples& mine, Samples& theirs) {
+  std::vector<double> ratios;
+  for (const Exchange& e : kExchanges)
+    ratios.push_back(Median(mine.times[e.command]) / Median(theirs.times[e.command]));
+  return Median(ratios);
+}
+
+void Append(Samples& from, Samples& to) {
+  for (auto& [command, values] : from.times)
+    to.times[command].insert(to.times[command].end(), values.begin(), values.end());
+  to.cpuPerExchange.insert(to.cpuPerExchange.end(), from.cpuPerExchange.begin(),
+                           from.cpuPerExchange.end());
+}
+
+// The clients take turns in blocks, so that all meet the same machine: on a virtual machine
+// the wake-ups through the pseudo-terminal cost very different times from one minute to the
+// next, and a run of one client after the other compares those minutes.
 void CompareExchanges(int rounds) {
-  std::map<std::string, double> tool;
-  std::map<std::string, double> python;
+  const int turns = std::min(rounds, 10);
+  Samples tool;
+  Samples python;
+  Samples plain;
+  std::vector<double> turnRatios;
   {
     Session session({});
-    session.Connect();
-    tool = ToolMedians(session, rounds);
-    session.Form().CommPort_Close();
-    python = PySerialMedians(session.Port(), rounds);
+    for (int turn = 0; turn < turns; ++turn) {
+      const int n = rounds / turns + (turn < rounds % turns ? 1 : 0);
+      Samples toolTurn;
+      Samples pythonTurn;
+      PlainCBlock(session.Port(), n, plain);
+      session.Connect();
+      ToolBlock(session, n, toolTurn);
+      session.Form().CommPort_Close();
+      PySerialBlock(session.Port(), n, pythonTurn);
+      turnRatios.push_back(MedianRatio(toolTurn, pythonTurn));
+      Append(toolTurn, tool);
+      Append(pythonTurn, python);
+    }
   }
-  std::printf("Exchanges against nxr4-sim, %d rounds, median in microseconds\n", rounds);
-  std::printf("  %-5s %10s %10s %7s\n", "cmd", "nxr4cal", "pySerial", "ratio");
-  std::vector<double> ratios;
+  std::printf("Exchanges against nxr4-sim, %d rounds in %d turns, median in microseconds\n", rounds,
+              turns);
+  std::printf("  %-5s %10s %10s %7s %10s\n", "cmd", "nxr4cal", "pySerial", "ratio", "plain C");
   for (const Exchange& e : kExchanges) {
-    const double ratio = tool[e.command] / python[e.command];
-    ratios.push_back(ratio);
-    std::printf("  %-5s %10.1f %10.1f %7.2f\n", e.command, tool[e.command], python[e.command],
-                ratio);
+    const double mine = Median(tool.times[e.command]);
+    const double theirs = Median(python.times[e.command]);
+    std::printf("  %-5s %10.1f %10.1f %7.2f %10.1f\n", e.command, mine, theirs, mine / theirs,
+                Median(plain.times[e.command]));
   }
-  std::printf("  median ratio nxr4cal / pySerial: %.2f (goal <= 0.50)\n\n", Median(ratios));
+  std::printf("  median ratio nxr4cal / pySerial: %.3f (goal <= 0.500)\n",
+              MedianRatio(tool, python));
+  std::printf("  the same per turn: min %.2f, median %.2f, max %.2f\n",
+              *std::min_element(turnRatios.begin(), turnRatios.end()), Median(turnRatios),
+              *std::max_element(turnRatios.begin(), turnRatios.end()));
+  std::printf("  median ratio nxr4cal / the same steps in plain C: %.2f\n",
+              MedianRatio(tool, plain));
+  std::printf("  median ratio plain C / pySerial, as far as these steps go here: %.3f\n",
+              MedianRatio(plain, python));
+  std::printf(
+      "  processor time per exchange, median of turns: nxr4cal %.1f us, pySerial %.1f us, "
+      "plain C %.1f us\n\n",
+      Median(tool.cpuPerExchange), Median(python.cpuPerExchange), Median(plain.cpuPerExchange));
 }
 
 void ZeroCalibrationWait() {
@@ -209,7 +313,7 @@ void QuietQtNotes(QtMsgType type, const QMessageLogContext&, const QString& mess
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 300;
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : 1000;
   if (rounds < 1) Fail("usage: peer_bench [rounds]");
   ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   qInstallMessageHandler(QuietQtNotes);
