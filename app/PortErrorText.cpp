@@ -32,6 +32,12 @@ std::string OpenProblem(const PortProblem& p) {
              "のあと、ログインし直してください）";
     case EBUSY:
     case EWOULDBLOCK:
+      if (!p.holders.empty()) {
+        const auto& first = p.holders.front();
+        return "ほかのプログラムが使用中です：" + dev + "（" + first.name + "（PID " +
+               std::to_string(first.pid) + "）" + (p.holders.size() > 1 ? "など" : "") +
+               "を終了してください）";
+      }
       return "ほかのプログラムが使用中です：" + dev + "（そのプログラムを終了してください）";
     case ENXIO:
     case ENODEV:
@@ -80,7 +86,7 @@ std::string PortProblemText(const PortProblem& problem) {
 
 PortProblem PortProblemOf(const TSerialDriver& driver) {
   const auto& failure = driver.LastOpenFailure();
-  PortProblem problem{failure.Stage, Shortened(failure.Device), {}, failure.Error};
+  PortProblem problem{failure.Stage, Shortened(failure.Device), {}, failure.Error, failure.Holders};
   std::error_code ec;
   const std::filesystem::path device(failure.Device);
   if (!failure.Device.empty() && std::filesystem::is_symlink(device, ec)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "SerialDrv.h"
 
@@ -11,6 +12,7 @@ struct PortProblem {
   std::string device;      // the path the port name resolved to
   std::string linkTarget;  // where device points when it is a symbolic link, else empty
   int error = 0;           // errno; 0 when the system gave no reason
+  std::vector<serialport::PortHolder> holders{};  // the programs that had it open
 };
 
 std::string PortProblemText(const PortProblem& problem);

@@ -38,7 +38,8 @@ std::string Resolve(const std::string& portName) {
   if (!n) return portName;
   const auto entry = Dir() / ("COM" + std::to_string(*n));
   std::error_code ec;
-  if (std::filesystem::is_symlink(std::filesystem::symlink_status(entry, ec))) return entry.string();
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(entry, ec)))
+    return entry.string();
   if (std::filesystem::exists(entry, ec)) return entry.string();
   return "/dev/ttyS" + std::to_string(*n - 1);
 }

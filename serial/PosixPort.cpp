@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -73,6 +74,7 @@ tcflag_t ParityFlags(int parity) {
 
 bool PosixPort::OpenExclusive(const std::string& path) {
   Close();
+  holders_.clear();
   if (path.empty()) {
     lastError_ = ENOENT;
     return false;
@@ -88,8 +90,22 @@ bool PosixPort::OpenExclusive(const std::string& path) {
     ::close(fd);
     return false;
   }
-  lastError_ = 0;
+  // The exclusive flag keeps later opens out; who had the device open before is only
+  // in /proc, and is looked for after the flag is set so that nobody slips in between.
+  int wasExclusive = 0;
+  ::ioctl(fd, TIOCGEXCL, &wasExclusive);
   ::ioctl(fd, TIOCEXCL);
+  struct stat device {};
+  if (::fstat(fd, &device) == 0 && S_ISCHR(device.st_mode)) {
+    holders_ = OtherHolders(device.st_rdev);
+    if (!holders_.empty()) {
+      if (!wasExclusive) ::ioctl(fd, TIOCNXCL);
+      ::close(fd);
+      lastError_ = EBUSY;
+      return false;
+    }
+  }
+  lastError_ = 0;
   fd_ = fd;
   owned_ = true;
   gone_ = false;

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "PortHolders.h"
 
 namespace serialport {
 
@@ -39,7 +42,8 @@ class PosixPort {
   PosixPort& operator=(const PosixPort&) = delete;
 
   // Opens the device non-blocking and keeps everybody else out; false if it cannot, and
-  // LastError tells why.
+  // LastError tells why. A device that other programs already have open is refused
+  // (EBUSY), and Holders names them.
   bool OpenExclusive(const std::string& path);
   // Takes over a descriptor somebody else opened; it is closed by Close like our own.
   void Adopt(int fd) noexcept;
@@ -57,6 +61,8 @@ class PosixPort {
   // errno of the last OpenExclusive, Configure or Flush if it failed; 0 after one that
   // succeeded, or when the system gave no reason (a speed the device rounded too far).
   int LastError() const noexcept { return lastError_; }
+  // Who had the device open when the last OpenExclusive refused it for that.
+  const std::vector<PortHolder>& Holders() const noexcept { return holders_; }
 
   // Queue counts; nothing when the device does not answer.
   std::optional<std::uint32_t> InQueue();
@@ -84,6 +90,7 @@ class PosixPort {
   bool owned_ = false;  // opened here: lock, exclusive flag and latency to undo
   bool gone_ = false;
   int lastError_ = 0;
+  std::vector<PortHolder> holders_;
   std::optional<int> savedSerialFlags_;
 };
 

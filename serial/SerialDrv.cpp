@@ -139,11 +139,12 @@ bool TSerialDriver::Connect() {
   if (Connected()) return true;
   std::string device = portmap::Resolve(portName_);
   if (!port_io_.OpenExclusive(device)) {
-    openFailure_ = {TOpenFailure::osOpen, std::move(device), port_io_.LastError()};
+    openFailure_ = {TOpenFailure::osOpen, std::move(device), port_io_.LastError(),
+                    port_io_.Holders()};
     return false;
   }
   if (!ApplyCOMSettings()) {
-    openFailure_ = {TOpenFailure::osSettings, std::move(device), port_io_.LastError()};
+    openFailure_ = {TOpenFailure::osSettings, std::move(device), port_io_.LastError(), {}};
     Disconnect();
     return false;
   }

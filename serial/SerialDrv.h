@@ -148,6 +148,8 @@ class TSerialDriver : public fw::TComponent {
     TStage Stage = osNone;  // osNone: the last Connect succeeded, or none failed yet
     std::string Device;     // the path the port name was resolved to
     int Error = 0;          // errno; 0 when the system gave no reason
+    std::vector<serialport::PortHolder> Holders;  // the programs that had it open, if that
+                                                  // was the reason
   };
   const TOpenFailure& LastOpenFailure() const noexcept { return openFailure_; }
 

@@ -2,10 +2,13 @@
 // and then says which device and why, and the window stays ready for another try.
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +76,39 @@ TEST_F(PortError, WithoutAMapEntryTheDefaultDeviceIsNamed) {
   form->ComboBox1->SetItemIndex(19);  // COM20
   CheckFailsWith("装置がありません：/dev/ttyS19（装置の接続とCOM番号を確かめてください）");
   ExpectTheNextCheckWorks();
+}
+
+// A terminal program left open on the port (screen, cat, a script) took no lock: it is
+// found, named, and once it ends the port opens.
+TEST_F(PortError, AProgramThatHasThePortOpenIsNamed) {
+  StartUnit();
+  posix_spawn_file_actions_t actions;
+  ASSERT_EQ(::posix_spawn_file_actions_init(&actions), 0);
+  ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, config.Entry(kCom).c_str(),
+                                     O_RDWR | O_NOCTTY, 0);
+  char sleepName[] = "sleep";
+  char seconds[] = "60";
+  char* const argv[] = {sleepName, seconds, nullptr};
+  pid_t holder = -1;
+  const int spawned = ::posix_spawnp(&holder, "sleep", &actions, nullptr, argv, environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  ASSERT_EQ(spawned, 0);
+  // The port is taken once sleep runs under its own name.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  std::string name;
+  while (name != "sleep" && std::chrono::steady_clock::now() < deadline) {
+    std::ifstream comm("/proc/" + std::to_string(holder) + "/comm");
+    std::getline(comm, name);
+  }
+  form->ComboBox1->SetItemIndex(kCom - 1);
+  CheckFailsWith("ほかのプログラムが使用中です：" + config.Entry(kCom).string() + "（sleep（PID " +
+                 std::to_string(holder) + "）を終了してください）");
+
+  ::kill(holder, SIGTERM);
+  ::waitpid(holder, nullptr, 0);
+  form->CheckBtn->Click();
+  EXPECT_EQ(Status(), "NXR4 ユニット接続確認できました : S100");
+  EXPECT_EQ(Received(), (std::vector<std::string>{"?", "U?", "V?"}));
 }
 
 // Root opens any device, so as root this test runs itself again as nobody against the

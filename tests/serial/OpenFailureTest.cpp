@@ -1,7 +1,9 @@
 // Why Connect failed, as the driver tells it: the device it tried and the system's reason.
 #include <fcntl.h>
 #include <grp.h>
+#include <stdlib.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,6 +115,101 @@ TEST(OpenFailure, HeldByAnotherOpenIsBusy) {
   ExpectFailure(d, Failure::osOpen, dev.SlavePath(), EWOULDBLOCK);
   close(holder);
   EXPECT_TRUE(d.Connect());
+}
+
+// A child process that holds ends of dev's pseudo-terminal until it is let go.
+class OtherProcess {
+ public:
+  struct Holds {
+    bool slave;        // the device, opened plainly: no lock, no exclusive flag
+    bool master;       // the master of the same pty: the far end of the line
+    bool otherMaster;  // the master of some other pty
+  };
+  OtherProcess(const PtyDevice& dev, Holds holds) {
+    int ready[2];
+    int hold[2];
+    if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(hold, O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(hold[1]);
+      if (!holds.master) close(dev.MasterFd());
+      close(dev.SlaveFd());
+      if (holds.slave && open(dev.SlavePath().c_str(), O_RDWR | O_NOCTTY) < 0) _exit(1);
+      if (holds.otherMaster && posix_openpt(O_RDWR | O_NOCTTY) < 0) _exit(2);
+      char c = 'r';
+      if (write(ready[1], &c, 1) != 1) _exit(3);
+      while (read(hold[0], &c, 1) > 0) {
+      }
+      _exit(0);
+    }
+    close(ready[1]);
+    close(hold[0]);
+    char c = 0;
+    ready_ = pid_ > 0 && read(ready[0], &c, 1) == 1;
+    close(ready[0]);
+    release_ = hold[1];
+  }
+  ~OtherProcess() { LetGo(); }
+  bool Ready() const { return ready_; }
+  pid_t Pid() const { return pid_; }
+  void LetGo() {
+    if (release_ >= 0) close(release_);
+    release_ = -1;
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool ready_ = false;
+};
+
+std::string OwnProgramName() {
+  std::ifstream comm("/proc/self/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+// A program that opened the device before us, without any lock, must keep us out as it
+// would on the original system: two readers of one line steal each other's replies.
+TEST(OpenFailure, AnotherProgramWithTheDeviceOpenKeepsItOut) {
+  struct Case {
+    const char* name;
+    OtherProcess::Holds holds;
+    bool refused;
+  } cases[] = {
+      {"the device, opened plainly", {true, false, false}, true},
+      {"the device and another pty's master", {true, false, true}, true},
+      {"the device and its own master: the far end of the line", {true, true, false}, false},
+      {"only the master", {false, true, false}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyDevice dev;
+    OtherProcess other(dev, c.holds);
+    ASSERT_TRUE(other.Ready());
+    TSerialDriver d(nullptr);
+    d.SetPortName(dev.SlavePath());
+    if (!c.refused) {
+      EXPECT_TRUE(d.Connect());
+      continue;
+    }
+    ExpectFailure(d, Failure::osOpen, dev.SlavePath(), EBUSY);
+    const auto& holders = d.LastOpenFailure().Holders;
+    ASSERT_EQ(holders.size(), 1u);
+    EXPECT_EQ(holders[0].pid, other.Pid());
+    EXPECT_EQ(holders[0].name, OwnProgramName());  // a fork keeps its parent's name
+    // Refusing must not leave the exclusive flag behind for the other program.
+    int exclusive = -1;
+    ASSERT_EQ(ioctl(dev.SlaveFd(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    other.LetGo();
+    EXPECT_TRUE(d.Connect());
+    EXPECT_TRUE(d.LastOpenFailure().Holders.empty());
+  }
 }
 
 // Runs body in a child that is a plain user (nobody) when we are root, or ourselves
