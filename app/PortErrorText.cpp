@@ -33,10 +33,11 @@ std::string OpenProblem(const PortProblem& p) {
     case EBUSY:
     case EWOULDBLOCK:
       if (!p.holders.empty()) {
+        // The program is what the user acts on: it goes before the path.
         const auto& first = p.holders.front();
-        return "ほかのプログラムが使用中です：" + dev + "（" + first.name + "（PID " +
-               std::to_string(first.pid) + "）" + (p.holders.size() > 1 ? "など" : "") +
-               "を終了してください）";
+        return first.name + "（PID " + std::to_string(first.pid) + "）" +
+               (p.holders.size() > 1 ? "など" : "") + "が使用中です：" + dev +
+               "（そのプログラムを終了してください）";
       }
       return "ほかのプログラムが使用中です：" + dev + "（そのプログラムを終了してください）";
     case ENXIO:

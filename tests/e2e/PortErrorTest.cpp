@@ -101,8 +101,8 @@ TEST_F(PortError, AProgramThatHasThePortOpenIsNamed) {
     std::getline(comm, name);
   }
   form->ComboBox1->SetItemIndex(kCom - 1);
-  CheckFailsWith("ほかのプログラムが使用中です：" + config.Entry(kCom).string() + "（sleep（PID " +
-                 std::to_string(holder) + "）を終了してください）");
+  CheckFailsWith("sleep（PID " + std::to_string(holder) + "）が使用中です：" +
+                 config.Entry(kCom).string() + "（そのプログラムを終了してください）");
 
   ::kill(holder, SIGTERM);
   ::waitpid(holder, nullptr, 0);
