@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string_view>
 
 namespace serialport {
 
@@ -71,8 +72,16 @@ std::vector<PortHolder> OtherHolders(dev_t device) {
     bool farEnd = false;
     while (const dirent* fd = ::readdir(fds.get())) {
       if (!IsNumber(fd->d_name)) continue;
+      // Only device nodes are looked at: a stat through the link of a file on a network
+      // mount that stopped answering could hang.
+      const std::string link = proc + "/fd/" + fd->d_name;
+      char path[16] = {};
+      if (::readlink(link.c_str(), path, sizeof path - 1) < 5 ||
+          std::string_view(path).substr(0, 5) != "/dev/") {
+        continue;
+      }
       struct stat target {};
-      if (::stat((proc + "/fd/" + fd->d_name).c_str(), &target) != 0) continue;
+      if (::stat(link.c_str(), &target) != 0) continue;
       if (!S_ISCHR(target.st_mode)) continue;
       if (target.st_rdev == device) {
         holds = true;
