@@ -31,15 +31,15 @@ std::string OpenProblem(const PortProblem& p) {
              "（dialoutグループに入ってください：sudo usermod -aG dialout $USER "
              "のあと、ログインし直してください）";
     case EBUSY:
-    case EWOULDBLOCK:
+    case EWOULDBLOCK: {
+      // A program we can name is what the user acts on: it goes before the path.
+      std::string who = "ほかのプログラム";
       if (!p.holders.empty()) {
-        // The program is what the user acts on: it goes before the path.
-        const auto& first = p.holders.front();
-        return first.name + "（PID " + std::to_string(first.pid) + "）" +
-               (p.holders.size() > 1 ? "など" : "") + "が使用中です：" + dev +
-               "（そのプログラムを終了してください）";
+        who = p.holders.front().name + "（PID " + std::to_string(p.holders.front().pid) + "）" +
+              (p.holders.size() > 1 ? "など" : "");
       }
-      return "ほかのプログラムが使用中です：" + dev + "（そのプログラムを終了してください）";
+      return who + "が使用中です：" + dev + "（そのプログラムを終了してください）";
+    }
     case ENXIO:
     case ENODEV:
     case EIO:

@@ -76,8 +76,8 @@ std::vector<PortHolder> OtherHolders(dev_t device) {
       // mount that stopped answering could hang.
       const std::string link = proc + "/fd/" + fd->d_name;
       char path[16] = {};
-      if (::readlink(link.c_str(), path, sizeof path - 1) < 5 ||
-          std::string_view(path).substr(0, 5) != "/dev/") {
+      if (::readlink(link.c_str(), path, sizeof path - 1) < 0 ||
+          !std::string_view(path).starts_with("/dev/")) {
         continue;
       }
       struct stat target {};

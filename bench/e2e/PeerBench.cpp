@@ -107,6 +107,12 @@ double ProcessCpuMicroseconds() {
   return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
 }
 
+// Processor time since cpuStart, spread over the rounds' exchanges.
+void NotePerExchange(Samples& samples, double cpuStart, int rounds) {
+  samples.cpuPerExchange.push_back((ProcessCpuMicroseconds() - cpuStart) /
+                                   (rounds * static_cast<double>(std::size(kExchanges))));
+}
+
 void ToolBlock(Session& session, int rounds, Samples& samples) {
   const double cpuStart = ProcessCpuMicroseconds();
   for (int round = 0; round < rounds; ++round) {
@@ -124,8 +130,7 @@ void ToolBlock(Session& session, int rounds, Samples& samples) {
       samples.times[e.command].push_back(Microseconds(elapsed));
     }
   }
-  samples.cpuPerExchange.push_back((ProcessCpuMicroseconds() - cpuStart) /
-                                   (rounds * static_cast<double>(std::size(kExchanges))));
+  NotePerExchange(samples, cpuStart, rounds);
 }
 
 // The floor: the same steps in plain C (discard what is queued both ways, write the line,
@@ -159,8 +164,7 @@ void PlainCBlock(const std::string& port, int rounds, Samples& samples) {
       samples.times[e.command].push_back(Microseconds(Clock::now() - start));
     }
   }
-  samples.cpuPerExchange.push_back((ProcessCpuMicroseconds() - cpuStart) /
-                                   (rounds * static_cast<double>(std::size(kExchanges))));
+  NotePerExchange(samples, cpuStart, rounds);
 }
 
 void PySerialBlock(const std::string& port, int rounds, Samples& samples) {
