@@ -1,11 +1,10 @@
 // Zero and load calibration: "SON", then the calibration command with its long wait.
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "Application.h"
 #include "Exception.h"
 #include "NXR4_Cal_Main.h"
+#include "Protocol.h"
 #include "SerialDrv.h"
 #include "StrToInt.h"
 #include "UnitText.h"
@@ -25,11 +24,8 @@ void TFormMain::Cal_Zero_BtnClick(fw::TComponent*) {
   }
   Disable_Buttons();
 
-  char command[16];
-  char expected[16];
-  std::strcpy(command, "SON");
-  std::strcpy(expected, "OK");
-  if (!SendCommand(command, expected, 100)) {
+  char answer[nxr4::kLineBuffer];
+  if (!Order(nxr4::kWriteEnable, answer)) {
     Edit3->SetText("コマンドエラー(1) ...");
     Enable_Buttons();
     return;
@@ -37,15 +33,13 @@ void TFormMain::Cal_Zero_BtnClick(fw::TComponent*) {
   Edit3->SetText("ゼロ校正開始 ... ");
   fw::Application->ProcessMessages();  // paint the text before the long wait
 
-  std::strcpy(command, "CZ");
-  std::strcpy(expected, "OK");
-  if (SendCommand(command, expected, 6000)) {
+  if (Order(nxr4::kZero, answer)) {
     Edit3->SetText("ゼロ校正完了 ...");
     Enable_Buttons_etc();
     return;
   }
   Edit3->SetText("ゼロ校正エラー ... ");
-  Edit3->SetText(Edit3->Text() + UnitText(expected));
+  Edit3->SetText(Edit3->Text() + UnitText(answer));
   Enable_Buttons();
 }
 
@@ -55,16 +49,14 @@ void TFormMain::CalBtnClick(fw::TComponent*) {
     return;
   }
   const std::string load = Edit1->Text();
-  if (load.size() != 7) {
+  if (load.size() != nxr4::kLoadLength) {
     Edit3->SetText("荷重校正値は '符号＋６桁' にしてください ...");
     return;
   }
   Disable_Buttons();
 
-  char command[16];
-  char reply[16];
-  std::strcpy(command, "D?");
-  if (!SendQuery(command, reply, 6, 100)) {
+  char reply[nxr4::kLineBuffer];
+  if (!Query(nxr4::kFullScaleQuery, reply)) {
     Edit3->SetText("FS表示値の読出しエラーです ...");
     Enable_Buttons();
     return;
@@ -86,23 +78,20 @@ void TFormMain::CalBtnClick(fw::TComponent*) {
     Enable_Buttons();
     return;
   }
-  // |L| as a 64-bit number: -2147483648 has no 32-bit magnitude.
-  const long long magnitude = std::llabs(static_cast<long long>(value));
-  if (magnitude > fullScale) {
+  const nxr4::LoadBound bound = nxr4::CheckLoad(value, fullScale);
+  if (bound == nxr4::LoadBound::AboveFullScale) {
     Edit3->SetText("校正時の荷重値はＦＳ荷重値を越えない値にしてください ...");
     Enable_Buttons();
     return;
   }
-  if (magnitude < fullScale / 8) {
+  if (bound == nxr4::LoadBound::BelowEighth) {
     Edit3->SetText("校正時の荷重値はＦＳ荷重値の1/8より大きい値にしてください ...");
     Enable_Buttons();
     return;
   }
 
-  char expected[16];
-  std::strcpy(command, "SON");
-  std::strcpy(expected, "OK");
-  if (!SendCommand(command, expected, 100)) {
+  char answer[nxr4::kLineBuffer];
+  if (!Order(nxr4::kWriteEnable, answer)) {
     Edit3->SetText("コマンドエラー(1) ... ");
     Enable_Buttons();
     return;
@@ -110,13 +99,11 @@ void TFormMain::CalBtnClick(fw::TComponent*) {
   Edit3->SetText("荷重校正開始 ... ");
   fw::Application->ProcessMessages();
 
-  std::snprintf(command, sizeof command, "CL%s", load.c_str());
-  std::strcpy(expected, "OK");
-  if (SendCommand(command, expected, 6000)) {
+  if (Order(nxr4::kLoad, answer, nxr4::LoadLine(load))) {
     Edit3->SetText("荷重校正完了 ... ");
     Enable_Buttons_etc();
     return;
   }
-  Edit3->SetText("荷重校正エラー ... " + UnitText(expected));
+  Edit3->SetText("荷重校正エラー ... " + UnitText(answer));
   Enable_Buttons();
 }

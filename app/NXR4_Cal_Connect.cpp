@@ -1,11 +1,12 @@
 // Connection check: a fresh driver on the chosen port and speed, then the unit must
 // answer "?" with OK, identify itself as NXR4 and tell its detail.
-#include <cstring>
 #include <exception>
+#include <string_view>
 
 #include "MessageBox.h"
 #include "NXR4_Cal_Main.h"
 #include "PortErrorText.h"
+#include "Protocol.h"
 #include "SerialDrv.h"
 #include "UnitText.h"
 
@@ -57,21 +58,15 @@ void TFormMain::CheckBtnClick(fw::TComponent*) {
   }
   CommPort->FlushBuffers(true, true);
 
-  char command[16];
-  char reply[16];
-  char expected[16];
-  std::strcpy(command, "?");
-  std::strcpy(expected, "OK");
-  bool confirmed = SendCommand(command, expected, 100);
+  char reply[nxr4::kLineBuffer];
+  char answer[nxr4::kLineBuffer];
+  bool confirmed = Order(nxr4::kPresence, answer);
   if (confirmed) {
-    std::strcpy(command, "U?");
     reply[0] = '\0';
-    confirmed = SendQuery(command, reply, 4, 100) && std::memcmp(reply, "NXR4", 4) == 0;
+    confirmed = Query(nxr4::kIdentifier, reply) &&
+                std::string_view(reply, nxr4::kUnitIdentifier.size()) == nxr4::kUnitIdentifier;
   }
-  if (confirmed) {
-    std::strcpy(command, "V?");
-    confirmed = SendQuery(command, reply, 4, 100);
-  }
+  if (confirmed) confirmed = Query(nxr4::kDetail, reply);
   if (!confirmed) {
     Edit3->SetText("NXR4 ユニット 接続エラー");
     CommPort_Close();
@@ -80,7 +75,7 @@ void TFormMain::CheckBtnClick(fw::TComponent*) {
     return;
   }
 
-  Edit3->SetText("NXR4 ユニット接続確認できました : " + UnitText(reply, 4));
+  Edit3->SetText("NXR4 ユニット接続確認できました : " + UnitText(reply, nxr4::kDetail.replyLength));
   ComboBox1->SetEnabled(false);
   Enable_Buttons_etc();
 }

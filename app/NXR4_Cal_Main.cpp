@@ -1,8 +1,11 @@
 #include "NXR4_Cal_Main.h"
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "Protocol.h"
 #include "Screen.h"
 #include "SerialDrv.h"
 
@@ -22,6 +25,11 @@ std::vector<std::string> PortEntries() {
   for (int n = 1; n <= 20; ++n) entries.push_back("COM" + std::to_string(n));
   entries.emplace_back();  // stands for port 21
   return entries;
+}
+
+template <std::size_t N>
+std::vector<std::string> Entries(const std::array<std::string_view, N>& list) {
+  return {list.begin(), list.end()};
 }
 
 template <class T>
@@ -64,12 +72,11 @@ TFormMain::TFormMain(fw::TComponent* AOwner) : fw::TForm(AOwner) {
   Label8 = PlaceLabel(this, Panel1, 24, 62, "小数点表示 = ", kGothic16);
   ComboBox3 = Place<fw::TComboBox>(this, Panel1, 136, 60, 81, 21);
   ComboBox3->SetFont(kPGothic13Bold);
-  ComboBox3->SetItems({"100000", "10000.0", "1000.00", "100.000", "10.0000", "1.00000"});
+  ComboBox3->SetItems(Entries(nxr4::kDecimalPointEntries));
   Label9 = PlaceLabel(this, Panel1, 24, 94, "計測周波数 = ", kGothic16);
   ComboBox4 = Place<fw::TComboBox>(this, Panel1, 136, 92, 81, 21);
   ComboBox4->SetFont(kPGothic13Bold);
-  ComboBox4->SetItems({"4.7Hz", "7.5Hz", "10Hz", "20Hz", "50Hz", "60Hz", "100Hz", "200Hz", "400Hz",
-                       "800Hz", "960Hz"});
+  ComboBox4->SetItems(Entries(nxr4::kRateEntries));
   Button1 = Place<fw::TButton>(this, Panel1, 32, 136, 75, 25);
   Button1->SetCaption("設定書換え");
   Button2 = Place<fw::TButton>(this, Panel1, 136, 136, 75, 25);

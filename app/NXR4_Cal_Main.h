@@ -1,12 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "ExtCtrls.h"
 #include "Form.h"
 #include "StdCtrls.h"
 
 class TSerialDriver;
+namespace nxr4 {
+struct Command;
+}
 
 // The one window of the tool: status line, display settings, the two calibrations, and
 // the connection controls with the exit button.
@@ -66,6 +70,11 @@ class TFormMain : public fw::TForm {
 
  private:
   void SetOperationControls(bool operations, bool connection);
+  // A command of the unit's table through SendQuery (its reply length and limit) or
+  // SendCommand (expecting "OK"; line, when given, is the whole line built from it).
+  // Both buffers hold nxr4::kLineBuffer bytes.
+  bool Query(const nxr4::Command& command, char* reply);
+  bool Order(const nxr4::Command& command, char* answer, std::string_view line = {});
 };
 
 extern TFormMain* FormMain;
