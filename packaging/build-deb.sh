@@ -47,7 +47,9 @@ if ((${#programs[@]} == 0)); then
   echo "build-deb: no program in the package" >&2
   exit 1
 fi
-hardening-check "${programs[@]}" >&2 || {
+# Not control-flow protection: Debian 12's C library start files carry no CET marking, so
+# no program linked here can have it (docs/packaging.md).
+hardening-check --nocfprotection "${programs[@]}" >&2 || {
   echo "build-deb: not hardened" >&2
   exit 1
 }

@@ -25,6 +25,7 @@ expected=(
   "usr/bin/nxr4-sim 755"
   "usr/bin/nxr4cal 755"
   "usr/share/applications/nxr4cal.desktop 644"
+  "usr/share/doc/nxr4cal/changelog.Debian.gz 644"
   "usr/share/doc/nxr4cal/changelog.gz 644"
   "usr/share/doc/nxr4cal/copyright 644"
   "usr/share/icons/hicolor/256x256/apps/nxr4cal.png 644"
@@ -140,6 +141,15 @@ changelog="$root/usr/share/doc/nxr4cal/changelog.gz"
 if [[ -f "$changelog" ]]; then
   newest=$(zcat "$changelog" | sed -n 's/^## \[\([^]]*\)\] - .*/\1/p' | head -n 1)
   [[ "$newest" == "$version" ]] || fail "the changelog's newest release is '$newest', not $version"
+fi
+
+# The packaging's changelog is one dpkg reads, of this version with a Debian revision.
+debian_changelog="$root/usr/share/doc/nxr4cal/changelog.Debian.gz"
+if [[ -f "$debian_changelog" ]]; then
+  zcat "$debian_changelog" >"$root/changelog.Debian" # the file list is checked by now
+  parsed=$(dpkg-parsechangelog -l "$root/changelog.Debian" -S Version 2>&1)
+  [[ "$parsed" =~ ^${version//./\\.}-[0-9]+$ ]] ||
+    fail "changelog.Debian is not one of $version with a revision: $parsed"
 fi
 
 # Debian's machine-readable copyright: its format, and the licence of the repository.
