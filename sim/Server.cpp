@@ -43,6 +43,10 @@ Ms Server::Now() const {
   return std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - start_);
 }
 
+Ms Server::ArrivedAt() const {
+  return std::chrono::ceil<Ms>(std::chrono::steady_clock::now() - start_);
+}
+
 int Server::Run() {
   auto pty = std::make_unique<Pty>();
   link_.Point(pty->Device());
@@ -145,7 +149,7 @@ int Server::Run() {
           engine_.Noise();
           trace_.Note(Now(), wrong + ": ignored " + Escape(bytes));
         } else {
-          for (const std::string& line : engine_.Receive(bytes, Now())) {
+          for (const std::string& line : engine_.Receive(bytes, ArrivedAt())) {
             trace_.Received(Now(), line);
           }
         }

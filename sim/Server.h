@@ -21,6 +21,9 @@ class Server {
 
  private:
   Ms Now() const;
+  // Rounded up: a reply timed from here comes no earlier than its delays, not by the part
+  // of a millisecond that Now() cuts off.
+  Ms ArrivedAt() const;
 
   Engine& engine_;
   PortLink& link_;
