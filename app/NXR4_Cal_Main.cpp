@@ -101,6 +101,14 @@ TFormMain::TFormMain(fw::TComponent* AOwner) : fw::TForm(AOwner) {
   CheckBox2 = Place<fw::TCheckBox>(this, this, 256, 280, 81, 17);
   CheckBox2->SetCaption("57.6k baud");
 
+  // Screen readers name each input after its label, or by what it is.
+  Label7->SetFocusControl(Edit2);
+  Label8->SetFocusControl(ComboBox3);
+  Label9->SetFocusControl(ComboBox4);
+  Label1->SetFocusControl(Edit1);
+  ComboBox1->SetAccessibleName(tr("COM番号").toStdString());
+  Edit3->SetAccessibleName(tr("状態").toStdString());
+
   SetTabOrder({ComboBox1, Edit2, ComboBox3, ComboBox4, Edit1, Edit3, CheckBox1, CheckBox2});
 
   QuitBtn->OnClick = fw::Bind(this, &TFormMain::QuitBtnClick);

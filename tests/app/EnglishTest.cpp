@@ -2,6 +2,7 @@
 // are all translated and fit the fixed layout.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QFile>
 #include <QFontMetrics>
 #include <QPushButton>
@@ -116,9 +117,16 @@ TEST_F(EnglishWindowTest, LabelsAreEnglishAndEndBeforeTheControlTheyName) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.caption);
     EXPECT_EQ(c.label->Caption(), c.caption);
+    EXPECT_EQ(c.label->FocusControl(), c.named);
     EXPECT_LE(c.label->Left() + TextWidth(c.label, c.caption), c.named->Left());
     EXPECT_LE(c.label->Left() + c.label->Width(), c.named->Left());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(c.named->Widget())
+                  ->text(QAccessible::Name)
+                  .toStdString(),
+              c.caption);
   }
+  EXPECT_EQ(form->ComboBox1->AccessibleName(), "COM port");
+  EXPECT_EQ(form->Edit3->AccessibleName(), "Status");
 }
 
 // Every entry of the translation file, as lupdate wrote it.
