@@ -9,11 +9,17 @@ namespace fw {
 
 namespace {
 
-// A drop-down list as Qt presents it, except that a set accessible name is its name; the
-// current entry stays its value. Lists that may take typed text keep Qt's own.
-class NamedComboBox : public QAccessibleWidget {
+// A drop-down list as Qt presents it, except that a set accessible name is its name. The
+// current entry, which Qt would make the name, stays its value and is its text, where a
+// screen reader looks for what a list shows.
+class NamedComboBox : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
   explicit NamedComboBox(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
 
   int childCount() const override { return 1; }
   QAccessibleInterface* child(int index) const override {
@@ -49,6 +55,28 @@ class NamedComboBox : public QAccessibleWidget {
     }
   }
   QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+  // The current entry as read-only text without a caret or selection.
+  QString text(int startOffset, int endOffset) const override {
+    return Combo()->currentText().mid(startOffset, endOffset - startOffset);
+  }
+  int characterCount() const override { return static_cast<int>(Combo()->currentText().size()); }
+  int cursorPosition() const override { return 0; }
+  void setCursorPosition(int) override {}
+  int selectionCount() const override { return 0; }
+  void selection(int, int* startOffset, int* endOffset) const override {
+    *startOffset = *endOffset = 0;
+  }
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  void scrollToSubstring(int, int) override {}
+  QString attributes(int offset, int* startOffset, int* endOffset) const override {
+    *startOffset = *endOffset = offset;
+    return {};
+  }
 
  private:
   QComboBox* Combo() const { return static_cast<QComboBox*>(widget()); }

@@ -38,6 +38,8 @@ CONTROLS = [
     ("check box", 256, 244, "38.4k baud", "38.4k baud", False),
     ("check box", 256, 280, "57.6k baud", "57.6k baud", False),
 ]
+# What the lists show at start, which a screen reader reads from their text.
+SHOWN = {(380, 244): "COM1", (160, 116): "100000", (160, 148): "4.7Hz"}
 CAPTION = {"ja": "NXR4 設定/校正プログラム", "en": "NXR4 Setup and Calibration"}
 CONNECTED = {"ja": "NXR4 ユニット接続確認できました : ", "en": "NXR4 unit connected : "}
 STATUS = {"ja": "状態", "en": "Status"}
@@ -197,6 +199,12 @@ def check_names(pyatspi, window, language):
             continue
         want = ja if language == "ja" else en
         check(obj.name == want, f"{role} at {x},{y}: name {obj.name!r}, expected {want!r}")
+        if role == "combo box":
+            try:
+                shown = obj.queryText().getText(0, -1)
+            except NotImplementedError:
+                shown = None
+            check(shown == SHOWN[(x, y)], f"list {want!r} shows {shown!r} to a screen reader")
         by = [r for r in obj.getRelationSet()
               if r.getRelationType() == pyatspi.RELATION_LABELLED_BY]
         if not labelled:

@@ -80,6 +80,13 @@ TEST_F(AccessibilityTest, ANamedListKeepsItsNameAndShowsItsEntryAsValue) {
   list->SetItemIndex(1);
   EXPECT_EQ(ui->text(QAccessible::Name).toStdString(), "COM番号");
   EXPECT_EQ(ui->text(QAccessible::Value).toStdString(), "COM2");
+  // Screen readers read what a list shows from its text.
+  QAccessibleTextInterface* shown = ui->textInterface();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->characterCount(), 4);
+  EXPECT_EQ(shown->text(0, shown->characterCount()).toStdString(), "COM2");
+  list->SetItemIndex(-1);
+  EXPECT_EQ(shown->characterCount(), 0);
 
   // The entries stay reachable below the list.
   auto* combo = static_cast<QComboBox*>(list->Widget());
