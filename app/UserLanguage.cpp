@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTranslator>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 
 namespace app {
@@ -32,12 +33,10 @@ bool EnglishWanted(const std::function<const char*(const char*)>& lookup) {
 
 bool UseUserLanguage() {
   if (!EnglishWanted([](const char* name) { return std::getenv(name); })) return false;
-  auto* texts = new QTranslator(QCoreApplication::instance());  // owned by the application
-  if (!texts->load(QString::fromLatin1(kEnglishTexts))) {
-    delete texts;
-    return false;
-  }
-  return QCoreApplication::installTranslator(texts);
+  auto texts = std::make_unique<QTranslator>();
+  if (!texts->load(QString::fromLatin1(kEnglishTexts))) return false;
+  texts->setParent(QCoreApplication::instance());  // lives as long as the application
+  return QCoreApplication::installTranslator(texts.release());
 }
 
 }  // namespace app
