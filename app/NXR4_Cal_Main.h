@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <cstdint>
 #include <string_view>
 
@@ -14,7 +15,10 @@ struct Command;
 
 // The one window of the tool: status line, display settings, the two calibrations, and
 // the connection controls with the exit button.
+// Its texts go through Qt's translation with the Japanese text as the source.
 class TFormMain : public fw::TForm {
+  Q_DECLARE_TR_FUNCTIONS(TFormMain)
+
  public:
   explicit TFormMain(fw::TComponent* AOwner);
 

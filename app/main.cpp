@@ -7,6 +7,7 @@
 #include "MessageBox.h"
 #include "NXR4_Cal_Main.h"
 #include "SingleInstance.h"
+#include "UserLanguage.h"
 
 namespace {
 
@@ -18,9 +19,13 @@ int RefuseStart(const std::string& folder) {
   char arg0[] = "nxr4cal";
   char* argv[] = {arg0, nullptr};
   QApplication qt(argc, argv);  // only for the message box; no application object
+  app::UseUserLanguage();
   app::RunningCopy running(folder, kTitle);
   if (running.Found()) {
-    fw::MessageBox(nullptr, "NXR4_Calはすでに起動しています", kTitle, fw::MB_OK | fw::MB_ICONERROR);
+    fw::MessageBox(
+        nullptr,
+        QCoreApplication::translate("main", "NXR4_Calはすでに起動しています").toStdString(), kTitle,
+        fw::MB_OK | fw::MB_ICONERROR);
     running.ComeForward();
   }
   return 1;
@@ -38,6 +43,7 @@ int main() {
   std::unique_ptr<app::InstanceBeacon> beacon;
   try {
     fw::Application->Initialize();
+    app::UseUserLanguage();
     fw::Application->SetTitle(kTitle);
     if (lock.state() == app::InstanceLock::State::Claimed) {
       beacon = std::make_unique<app::InstanceBeacon>(folder, fw::Application->Title(), [] {

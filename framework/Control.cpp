@@ -42,6 +42,13 @@ void TControl::SetFont(const TFont& font) {
   widget_->setFont(ToQFont(font));
 }
 
+std::string TControl::AccessibleName() const {
+  return widget_->accessibleName().toStdString();
+}
+void TControl::SetAccessibleName(const std::string& name) {
+  widget_->setAccessibleName(QString::fromStdString(name));
+}
+
 void TControl::Dispatch(const TNotifyEvent& handler) {
   if (handler) DispatchEvent([&] { handler(this); });
 }

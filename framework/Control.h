@@ -41,6 +41,10 @@ class TControl : public TComponent {
 
   void SetFont(const TFont& font);
 
+  // What a screen reader speaks for the control; empty: what the toolkit finds (a caption).
+  std::string AccessibleName() const;
+  void SetAccessibleName(const std::string& name);
+
   QWidget* Widget() const noexcept { return widget_; }
 
  protected:

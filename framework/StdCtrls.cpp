@@ -1,5 +1,7 @@
 #include "StdCtrls.h"
 
+#include "AccessibleComboBox.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -46,6 +48,12 @@ QStyle* CheckBoxStyle() {
   return style.data();
 }
 
+// Before the first list exists, so that no list is ever presented unnamed.
+QComboBox* NewComboBox() {
+  UseNamedComboBoxes();
+  return new QComboBox;  // owned by the control
+}
+
 }  // namespace
 
 TButton::TButton(TComponent* AOwner) : TControl(AOwner, new QPushButton) {
@@ -87,7 +95,7 @@ void TEdit::SetText(const std::string& text) {
   edit_->setCursorPosition(0);
 }
 
-TComboBox::TComboBox(TComponent* AOwner) : TControl(AOwner, new QComboBox) {
+TComboBox::TComboBox(TComponent* AOwner) : TControl(AOwner, NewComboBox()) {
   combo_ = static_cast<QComboBox*>(Widget());
   combo_->setEditable(false);
 }
@@ -152,6 +160,13 @@ std::string TLabel::Caption() const {
 void TLabel::SetCaption(const std::string& text) {
   label_->setText(Q(text));
   label_->adjustSize();
+  if (QWidget* buddy = label_->buddy()) buddy->setAccessibleName(label_->text());
+}
+
+void TLabel::SetFocusControl(TControl* control) {
+  focusControl_ = control;
+  label_->setBuddy(control != nullptr ? control->Widget() : nullptr);
+  if (control != nullptr) control->SetAccessibleName(Caption());
 }
 
 void TLabel::SetPosition(int left, int top) {

@@ -87,8 +87,14 @@ class TLabel : public TControl {
   void SetCaption(const std::string& text);
   void SetPosition(int left, int top);
 
+  // The control the label names: screen readers get the label as its buddy and its
+  // caption as the control's name, now and after every caption change.
+  TControl* FocusControl() const noexcept { return focusControl_; }
+  void SetFocusControl(TControl* control);
+
  private:
   QLabel* label_;
+  TControl* focusControl_ = nullptr;
 };
 
 }  // namespace fw

@@ -1,5 +1,6 @@
 #include "StrToInt.h"
 
+#include <QCoreApplication>
 #include <cstdint>
 #include <string>
 
@@ -9,8 +10,13 @@ namespace fw {
 
 namespace {
 
+// The text goes in byte for byte, whatever it holds; only the words around it are translated.
 [[noreturn]] void Refuse(std::string_view text) {
-  throw EConvertError("'" + std::string(text) + "' は整数ではありません");
+  std::string report =
+      QCoreApplication::translate("StrToInt", "'%1' は整数ではありません").toStdString();
+  const std::size_t slot = report.find("%1");
+  if (slot != std::string::npos) report.replace(slot, 2, text);
+  throw EConvertError(report);
 }
 
 }  // namespace

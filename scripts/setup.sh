@@ -6,10 +6,12 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6widgets6 libqt6network6 qt6-qpa-plugins
+  qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   libgl-dev libxkbcommon-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic
   xvfb xdotool x11-utils imagemagick
+  at-spi2-core python3-pyatspi dbus-daemon dbus-bin
   python3 python3-serial
   clang libclang-rt-14-dev clang-format
   desktop-file-utils librsvg2-bin

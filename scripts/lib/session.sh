@@ -16,7 +16,8 @@ session_cleanup() {
 trap session_cleanup EXIT
 trap 'exit 130' INT TERM
 
-window_title='NXR4 設定/校正プログラム'
+# The caption in either of the window's languages (LANGUAGE=en gives the English one).
+window_title='NXR4 (設定/校正プログラム|Setup and Calibration)'
 
 # Starts Xvfb on a free display number and exports DISPLAY.
 start_xvfb() {

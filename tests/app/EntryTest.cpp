@@ -29,6 +29,9 @@ struct EntryTest : ::testing::Test {
     env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_RUNTIME_DIR", runtime.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    // The window's own language, whatever the tester's desktop speaks.
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) env.remove(name);
+    env.insert("LANG", "C.UTF-8");
   }
 
   void TearDown() override {
@@ -89,6 +92,17 @@ TEST_F(EntryTest, SecondStartShowsOneBoxAndEndsWithStatusOne) {
   EXPECT_EQ(status, 1);
   EXPECT_EQ(output, kAlreadyRunningBox);
   EXPECT_EQ(first.state(), QProcess::Running) << "the running copy goes on";
+}
+
+TEST_F(EntryTest, AnEnglishUserIsToldInEnglish) {
+  QProcess& first = Start(NXR4CAL_EXE);
+  ASSERT_TRUE(Answers());
+
+  env.insert("LANGUAGE", "en_GB:ja");
+  const auto [status, output] = RunToEnd(BOXPRINT_EXE);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(output, "box|NXR4_Cal|NXR4_Cal is already running|error\n");
+  EXPECT_EQ(first.state(), QProcess::Running);
 }
 
 TEST_F(EntryTest, LockHeldWithoutAnAnswerEndsQuietlyWithStatusOne) {
@@ -223,6 +237,15 @@ TEST_F(DisplayTest, QuitButtonEndsTheRunWithStatusZero) {
   ASSERT_TRUE(tool.waitForFinished(20000));
   EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(tool.exitCode(), 0);
+}
+
+TEST_F(DisplayTest, AnEnglishUserGetsTheEnglishWindow) {
+  env.insert("LANG", "en_US.UTF-8");
+  Start(NXR4CAL_EXE);
+  ASSERT_TRUE(Answers());
+  const QString window = WaitForWindow("NXR4");
+  ASSERT_FALSE(window.isEmpty());
+  EXPECT_EQ(Title(window), "NXR4 Setup and Calibration");
 }
 
 TEST_F(DisplayTest, RefusedStartShowsTheRealBoxUntilOk) {

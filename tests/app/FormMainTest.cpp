@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QFontInfo>
 #include <QTest>
 #include <string>
@@ -165,6 +166,38 @@ TEST_F(FormMainTest, TabVisitsTheInputsInLayoutOrderAndSkipsTheButtons) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), expected[i]->Widget()) << "after Tab " << i;
   }
+}
+
+TEST_F(FormMainTest, ScreenReadersGetANameForEveryInputFromItsLabelOrItsRole) {
+  struct Case {
+    fw::TControl* control;
+    const char* name;
+    fw::TLabel* label;  // null: no label on screen
+  } cases[] = {
+      {form->Edit2, "ＦＳ表示 = ", form->Label7},
+      {form->ComboBox3, "小数点表示 = ", form->Label8},
+      {form->ComboBox4, "計測周波数 = ", form->Label9},
+      {form->Edit1, "荷重値 =", form->Label1},
+      {form->ComboBox1, "COM番号", nullptr},
+      {form->Edit3, "状態", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QAccessibleInterface* ui = QAccessible::queryAccessibleInterface(c.control->Widget());
+    EXPECT_EQ(ui->text(QAccessible::Name).toStdString(), c.name);
+    const auto labels = ui->relations(QAccessible::Label);
+    if (c.label == nullptr) {
+      EXPECT_TRUE(labels.empty());
+      continue;
+    }
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels.front().first->object(), c.label->Widget());
+  }
+  // The lists still tell their entry.
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(form->ComboBox4->Widget())
+                ->text(QAccessible::Value)
+                .toStdString(),
+            "4.7Hz");
 }
 
 // The seven controls the sets write, in the order of their columns.

@@ -47,6 +47,10 @@ TEST_P(StrToIntRefuses, RaisesTheConversionErrorNamingTheText) {
 INSTANTIATE_TEST_SUITE_P(Table, StrToIntRefuses,
                          testing::Values("", " ", "+", "-", " 12", "12 ", "1 2", "0x10", "$10",
                                          "12a", "+-1", "1.5", "2147483648", "-2147483649",
-                                         "99999999999999999999", "０５", "+05000a"));
+                                         "99999999999999999999", "０５", "+05000a",
+                                         // kept byte for byte: placeholders, no UTF-8
+                                         "%1", "1%2",
+                                         "\xff\xfe"
+                                         "0"));
 
 }  // namespace

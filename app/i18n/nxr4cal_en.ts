@@ -1,0 +1,201 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ja">
+<context>
+    <name>StrToInt</name>
+    <message>
+        <source>&apos;%1&apos; は整数ではありません</source>
+        <translation>&apos;%1&apos; is not an integer</translation>
+    </message>
+</context>
+<context>
+    <name>TFormMain</name>
+    <message>
+        <source>NXR4 設定/校正プログラム</source>
+        <translation>NXR4 Setup and Calibration</translation>
+    </message>
+    <message>
+        <source>終了</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>接続確認</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>ＦＳ表示 = </source>
+        <translation>Full scale = </translation>
+    </message>
+    <message>
+        <source>小数点表示 = </source>
+        <translation>Decimals = </translation>
+    </message>
+    <message>
+        <source>計測周波数 = </source>
+        <translation>Frequency = </translation>
+    </message>
+    <message>
+        <source>設定書換え</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>設定読出し</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>ゼロ校正</source>
+        <translation>Zero cal.</translation>
+    </message>
+    <message>
+        <source>荷重値 =</source>
+        <translation>Load =</translation>
+    </message>
+    <message>
+        <source>荷重校正</source>
+        <translation>Load cal.</translation>
+    </message>
+    <message>
+        <source>COM番号</source>
+        <translation>COM port</translation>
+    </message>
+    <message>
+        <source>状態</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>COM番号を選んで接続確認して下さい</source>
+        <translation>Choose the COM port and press Connect</translation>
+    </message>
+    <message>
+        <source>致命的なエラーです:TSerialDriver</source>
+        <translation>Fatal error: TSerialDriver</translation>
+    </message>
+    <message>
+        <source>COMポートが開けません ... </source>
+        <translation>Cannot open the COM port ... </translation>
+    </message>
+    <message>
+        <source>NXR4 ユニット 接続エラー</source>
+        <translation>NXR4 unit connection error</translation>
+    </message>
+    <message>
+        <source>NXR4 ユニットが確認できません</source>
+        <translation>No NXR4 unit answers</translation>
+    </message>
+    <message>
+        <source>NXR4 ユニット接続確認できました : </source>
+        <translation>NXR4 unit connected : </translation>
+    </message>
+    <message>
+        <source>COMポートが開いていません ...</source>
+        <translation>COM port not open ...</translation>
+    </message>
+    <message>
+        <source>小数点位置の読出しエラーです ...</source>
+        <translation>Error reading the decimal point ...</translation>
+    </message>
+    <message>
+        <source>小数点位置のエラーです ...</source>
+        <translation>Invalid decimal point ...</translation>
+    </message>
+    <message>
+        <source>計測周波数の読出しエラーです ...</source>
+        <translation>Error reading the frequency ...</translation>
+    </message>
+    <message>
+        <source>計測周波数のエラーです ...</source>
+        <translation>Invalid frequency ...</translation>
+    </message>
+    <message>
+        <source>FS表示値の読出しエラーです ...</source>
+        <translation>Error reading the full scale ...</translation>
+    </message>
+    <message>
+        <source>設定読出し完了 ...</source>
+        <translation>Settings read ...</translation>
+    </message>
+    <message>
+        <source>計測周波数の選択エラーです ...</source>
+        <translation>Invalid frequency choice ...</translation>
+    </message>
+    <message>
+        <source>小数点位置の選択エラーです ...</source>
+        <translation>Invalid decimal point choice ...</translation>
+    </message>
+    <message>
+        <source>ＦＳ表示値が大きすぎます ...</source>
+        <translation>Full scale too large ...</translation>
+    </message>
+    <message>
+        <source>ＦＳ表示値が小さすぎます ...</source>
+        <translation>Full scale too small ...</translation>
+    </message>
+    <message>
+        <source>書込みコマンドエラー(1) ...</source>
+        <translation>Write command error(1) ...</translation>
+    </message>
+    <message>
+        <source>書込みコマンドエラー(2) ...</source>
+        <translation>Write command error(2) ...</translation>
+    </message>
+    <message>
+        <source>設定書き換え完了 ...</source>
+        <translation>Settings written ...</translation>
+    </message>
+    <message>
+        <source>コマンドエラー(1) ...</source>
+        <translation>Command error(1) ...</translation>
+    </message>
+    <message>
+        <source>ゼロ校正開始 ... </source>
+        <translation>Zero calibration started ... </translation>
+    </message>
+    <message>
+        <source>ゼロ校正完了 ...</source>
+        <translation>Zero calibration done ...</translation>
+    </message>
+    <message>
+        <source>ゼロ校正エラー ... </source>
+        <translation>Zero calibration error ... </translation>
+    </message>
+    <message>
+        <source>荷重校正値は &apos;符号＋６桁&apos; にしてください ...</source>
+        <translation>Enter the load as &apos;sign + 6 digits&apos; ...</translation>
+    </message>
+    <message>
+        <source>荷重校正値が正しくありません ...</source>
+        <translation>Invalid load value ...</translation>
+    </message>
+    <message>
+        <source>校正時の荷重値はＦＳ荷重値を越えない値にしてください ...</source>
+        <translation>The load must not exceed the full scale ...</translation>
+    </message>
+    <message>
+        <source>校正時の荷重値はＦＳ荷重値の1/8より大きい値にしてください ...</source>
+        <translation>The load must be more than 1/8 of the full scale ...</translation>
+    </message>
+    <message>
+        <source>コマンドエラー(1) ... </source>
+        <translation>Command error(1) ... </translation>
+    </message>
+    <message>
+        <source>荷重校正開始 ... </source>
+        <translation>Load calibration started ... </translation>
+    </message>
+    <message>
+        <source>荷重校正完了 ... </source>
+        <translation>Load calibration done ... </translation>
+    </message>
+    <message>
+        <source>荷重校正エラー ... </source>
+        <translation>Load calibration error ... </translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>NXR4_Calはすでに起動しています</source>
+        <translation>NXR4_Cal is already running</translation>
+    </message>
+</context>
+</TS>
