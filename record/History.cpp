@@ -114,38 +114,57 @@ std::string LocalTimeText(TimePoint time, bool milliseconds) {
   return out;
 }
 
-void WriteTable(std::ostream& out, const std::vector<const Entry*>& entries) {
-  struct Row {
-    std::string cells[6];
-    std::string values;
-  };
-  static constexpr const char* kHeads[6] = {"time",   "program", "operation",
-                                            "result", "port",    "unit"};
-  std::vector<Row> rows;
-  rows.reserve(entries.size());
-  std::size_t widths[6];
-  for (int i = 0; i < 6; ++i) widths[i] = std::char_traits<char>::length(kHeads[i]);
-  for (const Entry* entry : entries) {
-    const Record& r = entry->record;
+namespace {
+
+// The table's columns are as wide as their widest cell: rows are kept until the end.
+class TableWriter {
+ public:
+  TableWriter() {
+    for (int i = 0; i < kColumns; ++i) widths_[i] = std::char_traits<char>::length(kHeads[i]);
+  }
+
+  void Add(const Record& r) {
     Row row{{LocalTimeText(r.time), r.program, std::string(NameOf(r.operation)),
              r.ok ? "ok" : "error", r.port, r.detail ? *r.detail : "-"},
             KeyValues(r)};
-    for (int i = 0; i < 6; ++i) widths[i] = std::max(widths[i], row.cells[i].size());
-    rows.push_back(std::move(row));
+    for (int i = 0; i < kColumns; ++i) widths_[i] = std::max(widths_[i], row.cells[i].size());
+    rows_.push_back(std::move(row));
   }
-  std::string line;
-  for (int i = 0; i < 6; ++i) Pad(line, kHeads[i], widths[i]);
-  line += "values\n";
-  out << line;
-  for (const Row& row : rows) {
-    line.clear();
-    for (int i = 0; i < 6; ++i) Pad(line, row.cells[i], widths[i]);
-    line += row.values;
-    // No blanks at the end of a row without values.
-    line.erase(line.find_last_not_of(' ') + 1);
-    line += '\n';
+
+  void Finish(std::ostream& out) const {
+    std::string line;
+    for (int i = 0; i < kColumns; ++i) Pad(line, kHeads[i], widths_[i]);
+    line += "values\n";
     out << line;
+    for (const Row& row : rows_) {
+      line.clear();
+      for (int i = 0; i < kColumns; ++i) Pad(line, row.cells[i], widths_[i]);
+      line += row.values;
+      // No blanks at the end of a row without values.
+      line.erase(line.find_last_not_of(' ') + 1);
+      line += '\n';
+      out << line;
+    }
   }
+
+ private:
+  static constexpr int kColumns = 6;
+  static constexpr const char* kHeads[kColumns] = {"time",   "program", "operation",
+                                                   "result", "port",    "unit"};
+  struct Row {
+    std::string cells[kColumns];
+    std::string values;
+  };
+  std::vector<Row> rows_;
+  std::size_t widths_[kColumns];
+};
+
+}  // namespace
+
+void WriteTable(std::ostream& out, const std::vector<const Entry*>& entries) {
+  TableWriter table;
+  for (const Entry* entry : entries) table.Add(entry->record);
+  table.Finish(out);
 }
 
 const std::vector<std::string_view>& CsvColumns() {
@@ -190,66 +209,114 @@ std::string CsvField(std::string_view text) {
   return quoted;
 }
 
-void WriteCsv(std::ostream& out, const std::vector<const Entry*>& entries) {
+namespace {
+
+void WriteCsvHeader(std::ostream& out) {
   std::string line;
   for (const std::string_view column : CsvColumns()) {
     if (!line.empty()) line += ',';
     line += column;
   }
   out << line << "\r\n";
-  for (const Entry* entry : entries) {
-    const Record& r = entry->record;
-    const std::optional<Settings>& s = r.settings;
-    const std::optional<Settings>& b = r.before;
-    const std::string fields[] = {
-        FormatUtc(r.time),
-        LocalTimeText(r.time, true),
-        r.program,
-        r.version,
-        r.user,
-        r.host,
-        Or(r.operatorName),
-        Or(r.reference),
-        std::string(NameOf(r.operation)),
-        r.ok ? "ok" : "error",
-        r.message,
-        r.port,
-        r.device,
-        Or(r.byId),
-        std::to_string(r.speed),
-        Or(r.identifier),
-        Or(r.detail),
-        s ? std::to_string(s->decimalPoint) : "",
-        s ? s->rateHz : "",
-        s ? s->fullScale : Or(r.fullScale),
-        b ? std::to_string(b->decimalPoint) : "",
-        b ? b->rateHz : "",
-        b ? b->fullScale : "",
-        Or(r.load),
-        Joined(r.commands),
-        Or(r.reply),
-        std::to_string(r.durationMs),
-    };
-    static_assert(std::size(fields) == 27);
-    line.clear();
-    for (const std::string& field : fields) {
-      if (&field != fields) line += ',';
-      line += CsvField(field);
-    }
-    out << line << "\r\n";
+}
+
+void WriteCsvRow(std::ostream& out, const Record& r) {
+  const std::optional<Settings>& s = r.settings;
+  const std::optional<Settings>& b = r.before;
+  const std::string fields[] = {
+      FormatUtc(r.time),
+      LocalTimeText(r.time, true),
+      r.program,
+      r.version,
+      r.user,
+      r.host,
+      Or(r.operatorName),
+      Or(r.reference),
+      std::string(NameOf(r.operation)),
+      r.ok ? "ok" : "error",
+      r.message,
+      r.port,
+      r.device,
+      Or(r.byId),
+      std::to_string(r.speed),
+      Or(r.identifier),
+      Or(r.detail),
+      s ? std::to_string(s->decimalPoint) : "",
+      s ? s->rateHz : "",
+      s ? s->fullScale : Or(r.fullScale),
+      b ? std::to_string(b->decimalPoint) : "",
+      b ? b->rateHz : "",
+      b ? b->fullScale : "",
+      Or(r.load),
+      Joined(r.commands),
+      Or(r.reply),
+      std::to_string(r.durationMs),
+  };
+  static_assert(std::size(fields) == 27);
+  std::string line;
+  for (const std::string& field : fields) {
+    if (&field != fields) line += ',';
+    line += CsvField(field);
   }
+  out << line << "\r\n";
+}
+
+// "[", the stored lines one to a line with commas between, "]".
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::ostream& out) : out_(out) {}
+  void Add(std::string_view text) {
+    out_ << (first_ ? "[\n" : ",\n") << text;
+    first_ = false;
+  }
+  void Finish() { out_ << (first_ ? "[]\n" : "\n]\n"); }
+
+ private:
+  std::ostream& out_;
+  bool first_ = true;
+};
+
+}  // namespace
+
+void WriteCsv(std::ostream& out, const std::vector<const Entry*>& entries) {
+  WriteCsvHeader(out);
+  for (const Entry* entry : entries) WriteCsvRow(out, entry->record);
 }
 
 void WriteJson(std::ostream& out, const std::vector<const Entry*>& entries) {
-  if (entries.empty()) {
-    out << "[]\n";
-    return;
+  JsonWriter json(out);
+  for (const Entry* entry : entries) json.Add(entry->text);
+  json.Finish();
+}
+
+std::vector<Skipped> WriteHistory(const std::filesystem::path& file, const Filter& filter,
+                                  Form form, std::ostream& out) {
+  std::vector<Skipped> skipped;
+  switch (form) {
+    case Form::Table: {
+      TableWriter table;
+      skipped = ScanRecords(file, [&](const Entry& e) {
+        if (Matches(e.record, filter)) table.Add(e.record);
+      });
+      table.Finish(out);
+      break;
+    }
+    case Form::Csv:
+      WriteCsvHeader(out);
+      skipped = ScanRecords(file, [&](const Entry& e) {
+        if (Matches(e.record, filter)) WriteCsvRow(out, e.record);
+      });
+      break;
+    case Form::Json: {
+      JsonWriter json(out);
+      skipped = ScanRecords(file, [&](const Entry& e) {
+        if (Matches(e.record, filter)) json.Add(e.text);
+      });
+      json.Finish();
+      break;
+    }
   }
-  out << "[\n";
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    out << entries[i]->text << (i + 1 < entries.size() ? ",\n" : "\n");
-  }
-  out << "]\n";
+  return skipped;
 }
 
 }  // namespace record

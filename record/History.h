@@ -25,6 +25,15 @@ std::optional<TimePoint> ParseSince(std::string_view text);
 bool Matches(const Record& record, const Filter& filter);
 std::vector<const Entry*> Select(const Records& records, const Filter& filter);
 
+enum class Form { Table, Csv, Json };
+
+// The history as a command shows it: the records of the file that the filter lets through,
+// in the form asked, on out. Returns the lines that are no record, for warnings. Reads the
+// file once and keeps only what the form needs.
+std::vector<Skipped> WriteHistory(const std::filesystem::path& file, const Filter& filter,
+                                  Form form, std::ostream& out);
+
+// The same three forms for records already read.
 // For people: local time, program, operation, result, port, unit and the key values.
 void WriteTable(std::ostream& out, const std::vector<const Entry*>& entries);
 // For a spreadsheet: one header row, then one row per record, RFC 4180 quoting, CRLF.

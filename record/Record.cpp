@@ -18,18 +18,8 @@ QString Q(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::string S(const QJsonValue& value) {
-  return value.toString().toStdString();
-}
-
 QJsonValue OrNull(const std::optional<std::string>& text) {
   return text ? QJsonValue(Q(*text)) : QJsonValue(QJsonValue::Null);
-}
-
-std::optional<std::string> OptionalText(const QJsonObject& object, QLatin1StringView key) {
-  const QJsonValue value = object.value(key);
-  if (!value.isString()) return std::nullopt;
-  return S(value);
 }
 
 QJsonValue SettingsJson(const std::optional<Settings>& settings) {
@@ -37,14 +27,6 @@ QJsonValue SettingsJson(const std::optional<Settings>& settings) {
   return QJsonObject{{"decimal_point", settings->decimalPoint},
                      {"rate_hz", Q(settings->rateHz)},
                      {"full_scale", Q(settings->fullScale)}};
-}
-
-std::optional<Settings> SettingsOf(const QJsonValue& value) {
-  if (!value.isObject()) return std::nullopt;
-  const QJsonObject object = value.toObject();
-  return Settings{object.value(QLatin1StringView("decimal_point")).toInt(),
-                  S(object.value(QLatin1StringView("rate_hz"))),
-                  S(object.value(QLatin1StringView("full_scale")))};
 }
 
 // Digits of a fixed width at a position; -1 when any is not a digit.
@@ -152,48 +134,6 @@ QJsonObject ToJson(const Record& r) {
       break;
   }
   return object;
-}
-
-std::optional<Record> FromJson(const QJsonObject& o) {
-  using L = QLatin1StringView;
-  Record r;
-  const QJsonValue time = o.value(L("time"));
-  const QJsonValue program = o.value(L("program"));
-  const QJsonValue operation = o.value(L("operation"));
-  const QJsonValue result = o.value(L("result"));
-  if (!time.isString() || !program.isString() || !operation.isString() || !result.isString()) {
-    return std::nullopt;
-  }
-  const auto when = ParseUtc(S(time));
-  const auto kind = OperationNamed(S(operation));
-  const std::string outcome = S(result);
-  if (!when || !kind || (outcome != "ok" && outcome != "error")) return std::nullopt;
-  r.time = *when;
-  r.program = S(program);
-  r.operation = *kind;
-  r.ok = outcome == "ok";
-  r.version = S(o.value(L("version")));
-  r.user = S(o.value(L("user")));
-  r.host = S(o.value(L("host")));
-  r.operatorName = OptionalText(o, L("operator"));
-  r.reference = OptionalText(o, L("reference"));
-  r.message = S(o.value(L("message")));
-  r.port = S(o.value(L("port")));
-  r.device = S(o.value(L("device")));
-  r.byId = OptionalText(o, L("by_id"));
-  r.speed = static_cast<std::uint32_t>(o.value(L("speed")).toInteger());
-  r.identifier = OptionalText(o, L("identifier"));
-  r.detail = OptionalText(o, L("detail"));
-  for (const QJsonValue& command : o.value(L("commands")).toArray()) {
-    r.commands.push_back(S(command));
-  }
-  r.reply = OptionalText(o, L("reply"));
-  r.durationMs = o.value(L("duration_ms")).toInteger();
-  r.settings = SettingsOf(o.value(L("settings")));
-  r.before = SettingsOf(o.value(L("before")));
-  r.load = OptionalText(o, L("load"));
-  r.fullScale = OptionalText(o, L("full_scale"));
-  return r;
 }
 
 std::string RecordLine(const Record& record) {

@@ -61,9 +61,7 @@ std::optional<TimePoint> ParseUtc(std::string_view text);
 TimePoint Now();
 
 QJsonObject ToJson(const Record& record);
-// None when the object is not a record: no time, program, operation or result it knows.
-std::optional<Record> FromJson(const QJsonObject& object);
-// The record as one line of JSON, with its line end.
+// The record as one line of JSON, with its line end. Reader.h reads it back.
 std::string RecordLine(const Record& record);
 
 }  // namespace record

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const std::filesystem::path file = argv[1];
   record::Filter filter;
-  enum { Table, Csv, Json } form = Table;
+  record::Form form = record::Form::Table;
   for (int i = 2; i < argc; ++i) {
     const std::string option = argv[i];
     const bool valued = option == "--since" || option == "--unit" || option == "--operation";
@@ -25,23 +25,15 @@ int main(int argc, char** argv) {
       filter.operation = record::OperationNamed(argv[++i]);
       if (!filter.operation) return 2;
     } else if (option == "--csv") {
-      form = Csv;
+      form = record::Form::Csv;
     } else if (option == "--json") {
-      form = Json;
+      form = record::Form::Json;
     } else {
       return 2;
     }
   }
-  const record::Records records = record::ReadRecords(file);
-  for (const record::Skipped& skipped : records.skipped) {
+  for (const record::Skipped& skipped : record::WriteHistory(file, filter, form, std::cout)) {
     std::cerr << "history: " << record::WarningText(file, skipped) << "\n";
   }
-  const auto selected = record::Select(records, filter);
-  if (form == Csv)
-    record::WriteCsv(std::cout, selected);
-  else if (form == Json)
-    record::WriteJson(std::cout, selected);
-  else
-    record::WriteTable(std::cout, selected);
   return 0;
 }

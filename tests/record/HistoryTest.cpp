@@ -2,7 +2,11 @@
 // outputs.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 
 #include "History.h"
@@ -186,6 +190,43 @@ TEST(HistoryOutput, JsonIsTheStoredLinesAsAnArray) {
   std::ostringstream none;
   WriteJson(none, {});
   EXPECT_EQ(none.str(), "[]\n");
+}
+
+}  // namespace
+}  // namespace record
+
+namespace record {
+namespace {
+
+// What a history command calls reads the file once as it goes; it must show exactly what
+// the records read at once show, and name the same lines it skipped.
+TEST_F(History, OnePassGivesWhatTheWholeReadingGives) {
+  const std::string path =
+      testing::TempDir() + "history-one-pass-" + std::to_string(::getpid()) + ".jsonl";
+  {
+    std::ofstream file(path, std::ios::binary);
+    file << kCheck << "\n[]\n"
+         << Line("2025-05-02T00:10:00.000Z", "zero", "error", "T200") << "\n"
+         << Line("2025-05-03T00:10:00.000Z", "read", "ok", "S100") << "\n"
+         << kCheck.substr(0, 50);
+  }
+  Filter filter;
+  filter.since = ParseSince("2025-05-02");
+  const Records all = ReadRecords(path);
+  for (const Form form : {Form::Table, Form::Csv, Form::Json}) {
+    std::ostringstream streamed, whole;
+    const std::vector<Skipped> skipped = WriteHistory(path, filter, form, streamed);
+    const auto selected = Select(all, filter);
+    if (form == Form::Table) WriteTable(whole, selected);
+    if (form == Form::Csv) WriteCsv(whole, selected);
+    if (form == Form::Json) WriteJson(whole, selected);
+    EXPECT_EQ(streamed.str(), whole.str());
+    std::vector<std::size_t> lines;
+    for (const Skipped& s : skipped) lines.push_back(s.line);
+    EXPECT_EQ(lines, (std::vector<std::size_t>{2, 5}));
+  }
+  EXPECT_EQ(all.entries.size(), 3u);
+  std::remove(path.c_str());
 }
 
 }  // namespace

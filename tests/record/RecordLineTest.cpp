@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <set>
 
+#include "Reader.h"
 #include "Record.h"
 #include "Transcript.h"
 
@@ -102,9 +103,9 @@ TEST(RecordLine, ReadsBackAsWritten) {
       expected.fullScale.reset();
     }
     const std::string line = RecordLine(r);
-    const auto back = FromJson(QJsonDocument::fromJson(QByteArray::fromStdString(line)).object());
-    ASSERT_TRUE(back.has_value()) << line;
-    EXPECT_EQ(*back, expected) << line;
+    const Records back = ParseRecords(line);
+    ASSERT_EQ(back.entries.size(), 1u) << line;
+    EXPECT_EQ(back.entries[0].record, expected) << line;
   }
 }
 
@@ -118,7 +119,10 @@ TEST(RecordLine, NotARecordWithoutItsCoreKeys) {
       R"({"time":"2025-05-01T09:30:00.123Z","operation":"read","result":"ok"})",
   };
   for (const char* text : cases) {
-    EXPECT_FALSE(FromJson(QJsonDocument::fromJson(text).object()).has_value()) << text;
+    const Records records = ParseRecords(text);
+    EXPECT_TRUE(records.entries.empty()) << text;
+    ASSERT_EQ(records.skipped.size(), 1u) << text;
+    EXPECT_EQ(records.skipped[0].why, "not a record of nxr4cal or nxr4ctl") << text;
   }
 }
 
