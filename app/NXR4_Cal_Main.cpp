@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "OperationRecord.h"
 #include "Protocol.h"
 #include "Screen.h"
 #include "SerialDrv.h"
@@ -112,11 +113,13 @@ TFormMain::TFormMain(fw::TComponent* AOwner) : fw::TForm(AOwner) {
   SetTabOrder({ComboBox1, Edit2, ComboBox3, ComboBox4, Edit1, Edit3, CheckBox1, CheckBox2});
 
   QuitBtn->OnClick = fw::Bind(this, &TFormMain::QuitBtnClick);
-  CheckBtn->OnClick = fw::Bind(this, &TFormMain::CheckBtnClick);
-  Button1->OnClick = fw::Bind(this, &TFormMain::Button1Click);
-  Button2->OnClick = fw::Bind(this, &TFormMain::Button2Click);
-  Cal_Zero_Btn->OnClick = fw::Bind(this, &TFormMain::Cal_Zero_BtnClick);
-  CalBtn->OnClick = fw::Bind(this, &TFormMain::CalBtnClick);
+  // The five operations go into the calibration record and the trace, when they are on.
+  using record::Operation;
+  CheckBtn->OnClick = app::Recorded(this, &TFormMain::CheckBtnClick, Operation::Check);
+  Button1->OnClick = app::Recorded(this, &TFormMain::Button1Click, Operation::Write);
+  Button2->OnClick = app::Recorded(this, &TFormMain::Button2Click, Operation::Read);
+  Cal_Zero_Btn->OnClick = app::Recorded(this, &TFormMain::Cal_Zero_BtnClick, Operation::Zero);
+  CalBtn->OnClick = app::Recorded(this, &TFormMain::CalBtnClick, Operation::Load);
   CheckBox1->OnClick = fw::Bind(this, &TFormMain::CheckBox1Click);
   CheckBox2->OnClick = fw::Bind(this, &TFormMain::CheckBox2Click);
   OnCreate = fw::Bind(this, &TFormMain::FormCreate);
@@ -159,7 +162,8 @@ void TFormMain::CheckBox2Click(fw::TComponent*) {
   if (CheckBox2->Checked() && CheckBox1->Checked()) CheckBox1->SetChecked(false);
 }
 
-void TFormMain::SetOperationControls(bool operations, bool connection) {
+void TFormMain::SetOperationControls(TControlSet set, bool operations, bool connection) {
+  lastControlSet_ = set;
   Button1->SetEnabled(operations);
   Button2->SetEnabled(operations);
   Cal_Zero_Btn->SetEnabled(operations);
@@ -170,14 +174,14 @@ void TFormMain::SetOperationControls(bool operations, bool connection) {
 }
 
 void TFormMain::Enable_Buttons() {
-  SetOperationControls(true, true);
+  SetOperationControls(csEnable, true, true);
 }
 void TFormMain::Enable_Buttons_etc() {
-  SetOperationControls(true, false);
+  SetOperationControls(csEnableEtc, true, false);
 }
 void TFormMain::Disable_Buttons() {
-  SetOperationControls(false, false);
+  SetOperationControls(csDisable, false, false);
 }
 void TFormMain::Enable_Buttons_one() {
-  SetOperationControls(false, true);
+  SetOperationControls(csEnableOne, false, true);
 }

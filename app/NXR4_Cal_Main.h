@@ -56,6 +56,9 @@ class TFormMain : public fw::TForm {
   void Enable_Buttons_etc();
   void Disable_Buttons();
   void Enable_Buttons_one();
+  // The set applied last: an operation has succeeded when it ends with Enable_Buttons_etc.
+  enum TControlSet : std::uint8_t { csNone, csEnable, csEnableEtc, csDisable, csEnableOne };
+  TControlSet LastControlSet() const noexcept { return lastControlSet_; }
 
   // Exchanges with the unit. The command buffer needs room for CR and NUL behind the text.
   // SendQuery: the reply buffer needs length + 1 bytes and holds the reply text on success.
@@ -73,12 +76,14 @@ class TFormMain : public fw::TForm {
   void CalBtnClick(fw::TComponent* Sender);
 
  private:
-  void SetOperationControls(bool operations, bool connection);
+  void SetOperationControls(TControlSet set, bool operations, bool connection);
   // A command of the unit's table through SendQuery (its reply length and limit) or
   // SendCommand (expecting "OK"; line, when given, is the whole line built from it).
   // Both buffers hold nxr4::kLineBuffer bytes.
   bool Query(const nxr4::Command& command, char* reply);
   bool Order(const nxr4::Command& command, char* answer, std::string_view line = {});
+
+  TControlSet lastControlSet_ = csNone;
 };
 
 extern TFormMain* FormMain;

@@ -55,8 +55,12 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
+  Initialize(qtArgc, qtArgv);
+}
+
+void TApplication::Initialize(int& argc, char** argv) {
   if (qt_ || QApplication::instance() != nullptr) return;
-  qt_ = std::make_unique<QtApp>(*this, qtArgc, qtArgv);
+  qt_ = std::make_unique<QtApp>(*this, argc, argv);
   // The main window's close ends the loop, not the last window's.
   QApplication::setQuitOnLastWindowClosed(false);
 }

@@ -23,8 +23,10 @@ class TApplication : public TComponent {
   TApplication();
   ~TApplication() override;
 
-  // Sets up the window system; nothing else works before.
+  // Sets up the window system; nothing else works before. Given arguments carry Qt's own
+  // options (-platform, -style, ...) and must outlive the application object.
   void Initialize();
+  void Initialize(int& argc, char** argv);
 
   std::string Title() const { return title_; }
   void SetTitle(const std::string& title) { title_ = title; }

@@ -11,6 +11,7 @@ dir=$(bash scripts/build.sh nxr4cal nxr4-sim | tail -n 1)
 source scripts/lib/session.sh
 
 private_port_map
+private_record
 start_unit "$dir/sim/nxr4-sim"
 device=$(readlink "$XDG_CONFIG_HOME/nxr4cal/ports/COM1")
 

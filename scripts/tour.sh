@@ -10,6 +10,7 @@ out=$(realpath -m "${1:-$dir/tour}")
 source scripts/lib/session.sh
 
 private_port_map
+private_record
 private_runtime
 start_unit "$dir/sim/nxr4-sim"
 start_xvfb

@@ -8,7 +8,21 @@ namespace {
 constexpr std::uintptr_t kPollTimerId = 1;
 constexpr std::uint32_t kMinQueue = 128;
 constexpr std::uint32_t kMaxQueue = 8192;
+
+TTrafficEvent& TrafficTap() {
+  static TTrafficEvent tap;
+  return tap;
+}
 }  // namespace
+
+void TSerialDriver::SetTrafficTap(TTrafficEvent Watcher) {
+  TrafficTap() = std::move(Watcher);
+}
+
+void TSerialDriver::Tap(TTrafficKind kind, const void* data, std::uint32_t size) {
+  if (size > 0 && TrafficTap())
+    TrafficTap()(this, kind, static_cast<const std::uint8_t*>(data), size);
+}
 
 TSerialDriver::TSerialDriver(fw::TComponent* AOwner)
     : fw::TComponent(AOwner), receiveBuffer_(inBufSize_, 0) {

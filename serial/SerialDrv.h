@@ -85,6 +85,12 @@ using TReceiveDataEvent =
 using TReceivePacketEvent =
     std::function<void(TSerialDriver* Sender, const std::uint8_t* Packet, std::uint32_t DataSize)>;
 
+// Which way bytes went: written by a send, taken by a read, or taken by the poll timer.
+enum TTrafficKind : std::uint8_t { tkSent, tkRead, tkPolled };
+// Watches the line for a trace or a record; it must not call back into the driver.
+using TTrafficEvent = std::function<void(TSerialDriver* Sender, TTrafficKind Kind,
+                                         const std::uint8_t* Data, std::uint32_t DataSize)>;
+
 // One serial port: its line settings, exclusive open and close, timed sends and reads, and a
 // poll timer that takes what arrives while nobody reads. Not thread-safe; use it on the thread
 // that made it. Never throws once constructed.
@@ -189,6 +195,10 @@ class TSerialDriver : public fw::TComponent {
   void PausePolling() noexcept { ++pollPauseCount_; }
   void ContinuePolling() noexcept { --pollPauseCount_; }
 
+  // One watcher for every driver of the process, also those made where the watcher cannot
+  // reach; empty stops it. Called once per send, per read and per poll that moved bytes.
+  static void SetTrafficTap(TTrafficEvent Watcher);
+
   // Poll timer and line control.
   void TimerWndProc(fw::TMessage& Message);
   void ToggleDTR(bool State);
@@ -197,6 +207,7 @@ class TSerialDriver : public fw::TComponent {
  private:
   std::uint32_t Read(void* buffer, std::uint32_t count, bool stopAtCr);
   void NoteOpenFailure(TOpenFailure::TStage stage, const std::string& device);
+  void Tap(TTrafficKind kind, const void* data, std::uint32_t size);
   void StartPollTimer();
   void StopPollTimer();
   void ReapplyIfOpen();

@@ -30,6 +30,7 @@ void TSerialDriver::TimerWndProc(fw::TMessage& Message) {
 void TSerialDriver::PollRaw(std::uint32_t queued) {
   if (queued == 0) return;
   const long n = port_io_.Read(receiveBuffer_.data(), std::min(queued, inBufSize_));
+  if (n > 0) Tap(tkPolled, receiveBuffer_.data(), static_cast<std::uint32_t>(n));
   if (n > 0 && OnReceiveData) {
     const auto handler = OnReceiveData;  // the handler may replace itself
     handler(this, receiveBuffer_.data(), static_cast<std::uint32_t>(n));
@@ -48,6 +49,7 @@ void TSerialDriver::PollPackets(std::uint32_t queued) {
   if (queued >= size) {
     while (queued >= size && Connected()) {
       const long n = port_io_.Read(receiveBuffer_.data(), size);
+      if (n > 0) Tap(tkPolled, receiveBuffer_.data(), static_cast<std::uint32_t>(n));
       if (n > 0 && OnReceivePacket) {
         const auto handler = OnReceivePacket;
         handler(this, receiveBuffer_.data(), static_cast<std::uint32_t>(n));
@@ -70,6 +72,7 @@ void TSerialDriver::PollPackets(std::uint32_t queued) {
   if (packetTimeout_ > 0 && packetStartTime_ != kNoTime &&
       fw::TicksSince(packetStartTime_, now) > static_cast<std::uint32_t>(packetTimeout_)) {
     const long n = port_io_.Read(receiveBuffer_.data(), queued);
+    if (n > 0) Tap(tkPolled, receiveBuffer_.data(), static_cast<std::uint32_t>(n));
     if (n > 0 && PacketMode == pmPass && OnReceivePacket) {
       const auto handler = OnReceivePacket;
       handler(this, receiveBuffer_.data(), static_cast<std::uint32_t>(n));

@@ -64,6 +64,7 @@ std::uint32_t TSerialDriver::SendDataEx(const void* DataPtr, std::uint32_t DataS
     else
       serialport::PosixPort::Sleep(std::min(left, kQueueFullNapMs));
   }
+  Tap(tkSent, DataPtr, total);
   return total;
 }
 
@@ -124,6 +125,7 @@ std::uint32_t TSerialDriver::Read(void* buffer, std::uint32_t count, bool stopAt
     else
       port_io_.Wait(POLLIN, left);
   }
+  Tap(tkRead, buffer, total);
   ContinuePolling();
   return total;
 }

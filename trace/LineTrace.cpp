@@ -1,6 +1,8 @@
 #include "LineTrace.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
@@ -37,13 +39,18 @@ std::string TraceLine(Ms at, std::string_view who, std::string_view what) {
   return line;
 }
 
-Trace::Trace(const std::string& target) {
+Trace::Trace(const std::string& target, Dash dash) {
   if (target == "-") {
-    out_ = &std::cout;
+    out_ = dash == Dash::Stdout ? &std::cout : &std::cerr;
     return;
   }
+  errno = 0;
   auto file = std::make_unique<std::ofstream>(target, std::ios::out | std::ios::trunc);
-  if (!*file) throw std::runtime_error("cannot write the trace file " + target);
+  if (!*file) {
+    const int error = errno;
+    throw std::runtime_error("cannot write the trace file " + target +
+                             (error != 0 ? std::string(": ") + std::strerror(error) : ""));
+  }
   file_ = std::move(file);
   out_ = file_.get();
 }
@@ -53,6 +60,14 @@ void Trace::Received(Ms at, std::string_view line) {
 }
 
 void Trace::Sent(Ms at, std::string_view bytes) {
+  Unit(at, bytes);
+}
+
+void Trace::Tool(Ms at, std::string_view bytes) {
+  Write(TraceLine(at, "tool", Escape(bytes)));
+}
+
+void Trace::Unit(Ms at, std::string_view bytes) {
   Write(TraceLine(at, "unit", Escape(bytes)));
 }
 

@@ -19,15 +19,24 @@ std::string Escape(std::string_view bytes);
 // One line per event: milliseconds since start, who spoke, what.
 std::string TraceLine(Ms at, std::string_view who, std::string_view what);
 
-// Writes the trace to a file, to standard output, or nowhere.
+// Writes the trace to a file, to standard output or error, or nowhere.
 class Trace {
  public:
-  Trace() = default;
-  // "-" is standard output; anything else a file, truncated. Throws when it cannot open.
-  explicit Trace(const std::string& target);
+  // Where "-" leads: the simulator's trace goes with its output, the window has none.
+  enum class Dash { Stdout, Stderr };
 
-  void Received(Ms at, std::string_view line);  // a command line, without its CR
+  Trace() = default;
+  // "-" is the stream that dash names; anything else a file, truncated. Throws when it
+  // cannot open, saying why.
+  explicit Trace(const std::string& target, Dash dash = Dash::Stdout);
+
+  // Seen from the unit's side (the simulator): a command line it received, without its
+  // CR, and the bytes it sent.
+  void Received(Ms at, std::string_view line);
   void Sent(Ms at, std::string_view bytes);
+  // Seen from the tool's side: the bytes it wrote (CR included) and the bytes it took in.
+  void Tool(Ms at, std::string_view bytes);
+  void Unit(Ms at, std::string_view bytes);
   void Note(Ms at, std::string_view text);
 
  private:

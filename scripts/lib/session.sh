@@ -65,6 +65,12 @@ start_unit() {
   return 1
 }
 
+# A calibration record of its own: what is done to a simulated unit is no calibration, and
+# stays out of the user's record.
+private_record() {
+  export XDG_DATA_HOME="$scratch/data"
+}
+
 # A runtime folder of its own, so that a copy the user has open does not refuse this one.
 private_runtime() {
   export XDG_RUNTIME_DIR="$scratch/runtime"

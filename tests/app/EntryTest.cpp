@@ -10,11 +10,17 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
+#include <regex>
+#include <sstream>
+
+#include "SimProcess.h"
 
 namespace {
 
@@ -28,6 +34,7 @@ struct EntryTest : ::testing::Test {
     ASSERT_TRUE(runtime.isValid());
     env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.insert("XDG_DATA_HOME", runtime.path() + "/data");
     env.insert("QT_QPA_PLATFORM", "offscreen");
     // The window's own language, whatever the tester's desktop speaks.
     for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) env.remove(name);
@@ -49,10 +56,10 @@ struct EntryTest : ::testing::Test {
     return *started.back();
   }
 
-  QProcess& Start(const char* program) {
+  QProcess& Start(const char* program, const QStringList& arguments = {}) {
     QProcess& process = Owned();
     process.setProcessEnvironment(env);
-    process.start(program, {});
+    process.start(program, arguments);
     EXPECT_TRUE(process.waitForStarted(10000));
     return process;
   }
@@ -168,6 +175,102 @@ TEST_F(EntryTest, TwoStartsAtTheSameMomentLeaveExactlyOneRunning) {
   }
 }
 
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs the program with arguments to its end, with no display at all.
+Outcome RunWithoutDisplay(QProcessEnvironment env, const QStringList& arguments) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+  QProcess process;
+  process.setProcessEnvironment(env);
+  process.start(NXR4CAL_EXE, arguments);
+  if (!process.waitForFinished(20000)) return {-1, "", "did not end"};
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          process.readAllStandardOutput().toStdString(),
+          process.readAllStandardError().toStdString()};
+}
+
+// Help and version need neither a display nor the lock: another copy holds it here, and a
+// start that looked at it would end with status 1.
+TEST_F(EntryTest, HelpAndVersionPrintAndEndWithoutDisplayOrLock) {
+  const std::string lockPath = runtime.path().toStdString() + "/NXR4_Cal";
+  const int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  const struct {
+    QStringList args;
+    std::string starts;
+  } cases[] = {
+      {{"--help"}, "Usage: nxr4cal [OPTION]..."},
+      {{"-h"}, "Usage: nxr4cal [OPTION]..."},
+      {{"--no-record", "-platform", "xcb", "--help"}, "Usage: nxr4cal [OPTION]..."},
+      {{"--version"}, "nxr4cal 0.1.0\n"},
+      {{"-v"}, "nxr4cal 0.1.0\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = RunWithoutDisplay(env, c.args);
+    const std::string shown = c.args.join(' ').toStdString();
+    EXPECT_EQ(o.status, 0) << shown << ": " << o.err;
+    EXPECT_TRUE(o.out.starts_with(c.starts)) << shown << ": " << o.out;
+    EXPECT_EQ(o.err, "") << shown;
+  }
+  close(fd);
+}
+
+TEST_F(EntryTest, AnythingElseIsAUsageErrorWithAHint) {
+  const struct {
+    QStringList args;
+    std::string first;
+  } cases[] = {
+      {{"--bogus"}, "nxr4cal: Unknown option 'bogus'."},
+      {{"COM3"}, "nxr4cal: unexpected argument 'COM3'"},
+      {{"--trace"}, "nxr4cal: Missing value after '--trace'."},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = RunWithoutDisplay(env, c.args);
+    const std::string shown = c.args.join(' ').toStdString();
+    EXPECT_EQ(o.status, 2) << shown;
+    EXPECT_EQ(o.err, c.first + "\nTry 'nxr4cal --help'.\n") << shown;
+    EXPECT_EQ(o.out, "") << shown;
+  }
+}
+
+// Without a display: one line that says what to do, and status 1 rather than Qt's abort.
+TEST_F(EntryTest, NoDisplayIsOneClearLine) {
+  const struct {
+    const char* name;
+    const char* display;  // null: not set
+    std::string says;
+  } cases[] = {
+      {"none set", nullptr, "DISPLAY and WAYLAND_DISPLAY are not set"},
+      {"one that is not there", ":93", "the X display \":93\" cannot be opened"},
+  };
+  for (const auto& c : cases) {
+    QProcessEnvironment without = env;
+    without.remove("QT_QPA_PLATFORM");
+    QStringList args;
+    if (c.display != nullptr) args = {"-display", c.display};
+    const Outcome o = RunWithoutDisplay(without, args);
+    EXPECT_EQ(o.status, 1) << c.name;
+    EXPECT_TRUE(o.err.starts_with("nxr4cal: no display; ")) << c.name << ": " << o.err;
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << c.name << ": " << o.err;
+    EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << c.name << ": one line";
+  }
+}
+
+// Qt's own options still reach Qt: a platform that needs no display runs without one.
+TEST_F(EntryTest, QtOptionsStillReachQt) {
+  env.remove("DISPLAY");
+  env.remove("WAYLAND_DISPLAY");
+  env.remove("QT_QPA_PLATFORM");
+  QProcess& tool = Start(NXR4CAL_EXE, {"-platform", "offscreen", "-style", "fusion"});
+  EXPECT_TRUE(Answers()) << tool.readAllStandardError().toStdString();
+  EXPECT_EQ(tool.state(), QProcess::Running);
+}
+
 // Runs a helper program to its end and returns what it printed, without the line end.
 std::string Output(const QString& program, const QStringList& arguments,
                    const QProcessEnvironment& env) {
@@ -246,6 +349,79 @@ TEST_F(DisplayTest, AnEnglishUserGetsTheEnglishWindow) {
   const QString window = WaitForWindow("NXR4");
   ASSERT_FALSE(window.isEmpty());
   EXPECT_EQ(Title(window), "NXR4 Setup and Calibration");
+}
+
+// The real program's options, with real clicks: the trace of a connection check on
+// standard error, and its line in the record; with --no-record, no record at all.
+TEST_F(DisplayTest, TraceAndRecordOfTheRealProgram) {
+  const struct {
+    const char* name;
+    QStringList args;
+    bool recorded;
+  } cases[] = {
+      {"trace to standard error", {"--trace", "-"}, true},
+      {"trace to a file, no record", {"--no-record", "--trace", "{file}"}, false},
+  };
+  for (const auto& c : cases) {
+    simtest::ScratchConfig config(std::string("entry-") + (c.recorded ? "a" : "b"));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.Path().string()));
+    env.insert("XDG_DATA_HOME", QString::fromStdString((config.Path() / "data").string()));
+    simtest::SimProcess unit(config.Path(), {"--com", "1"});
+    ASSERT_FALSE(unit.WaitReady().empty()) << c.name;
+    const QString traceFile = QString::fromStdString((config.Path() / "trace.txt").string());
+    QStringList args = c.args;
+    args.replaceInStrings("{file}", traceFile);
+
+    QProcess& tool = Start(NXR4CAL_EXE, args);
+    ASSERT_TRUE(Answers()) << c.name;
+    const QString window = WaitForWindow("NXR4");
+    ASSERT_FALSE(window.isEmpty()) << c.name;
+    // The middle of 接続確認, with COM1 chosen as at start.
+    Output("xdotool", {"mousemove", "--window", window, "417", "284", "click", "1"}, env);
+    const bool toStderr = args.contains("-");
+    tool.setReadChannel(QProcess::StandardError);
+    std::string trace;
+    QElapsedTimer clock;
+    clock.start();
+    while (trace.find("unit  S100\\r") == std::string::npos && clock.elapsed() < 20000) {
+      if (toStderr) {
+        tool.waitForReadyRead(100);
+        trace += tool.readAllStandardError().toStdString();
+      } else {
+        QThread::msleep(100);
+        QFile file(traceFile);
+        if (file.open(QIODevice::ReadOnly)) trace = file.readAll().toStdString();
+      }
+    }
+    const std::regex line(R"(^ *[0-9]+ ms  (tool|unit)  (.*)$)");
+    std::vector<std::string> spoken;
+    std::istringstream lines(trace);
+    for (std::string l; std::getline(lines, l);) {
+      std::smatch m;
+      if (std::regex_match(l, m, line)) spoken.push_back(m[1].str() + " " + m[2].str());
+    }
+    EXPECT_EQ(spoken, (std::vector<std::string>{"tool ?\\r", "unit OK\\r", "tool U?\\r",
+                                                "unit NXR4\\r", "tool V?\\r", "unit S100\\r"}))
+        << c.name << ":\n"
+        << trace;
+
+    Output("xdotool", {"mousemove", "--window", window, "417", "316", "click", "1"}, env);
+    ASSERT_TRUE(tool.waitForFinished(20000)) << c.name;
+    EXPECT_EQ(tool.exitCode(), 0) << c.name;
+    QFile records(QString::fromStdString((config.Path() / "data/nxr4cal/records.jsonl").string()));
+    if (c.recorded) {
+      ASSERT_TRUE(records.open(QIODevice::ReadOnly)) << c.name;
+      const QList<QByteArray> written = records.readAll().trimmed().split('\n');
+      ASSERT_EQ(written.size(), 1) << c.name;
+      const QJsonObject record = QJsonDocument::fromJson(written[0]).object();
+      EXPECT_EQ(record["operation"].toString(), "check");
+      EXPECT_EQ(record["result"].toString(), "ok");
+      EXPECT_EQ(record["port"].toString(), "COM1");
+      EXPECT_EQ(record["detail"].toString(), "S100");
+    } else {
+      EXPECT_FALSE(records.exists()) << c.name;
+    }
+  }
 }
 
 TEST_F(DisplayTest, RefusedStartShowsTheRealBoxUntilOk) {

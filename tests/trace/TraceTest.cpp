@@ -37,8 +37,34 @@ TEST(TraceTest, FileHoldsTimedLinesInOrder) {
             "     1500 ms  ----  hang-up\n");
 }
 
-TEST(TraceTest, UnwritableFileIsAnError) {
-  EXPECT_THROW(Trace("/nonexistent/dir/trace.txt"), std::runtime_error);
+// The tool's trace of a conversation and the unit's trace of it line up.
+TEST(TraceTest, ToolSideWritesTheSameLinesAsTheUnitSide) {
+  testing::internal::CaptureStderr();
+  {
+    Trace tool("-", Trace::Dash::Stderr);
+    tool.Tool(Ms(12), "U?\r");
+    tool.Unit(Ms(13), "NXR4\r");
+  }
+  const std::string toolSide = testing::internal::GetCapturedStderr();
+  testing::internal::CaptureStdout();
+  {
+    Trace unit("-");
+    unit.Received(Ms(12), "U?");
+    unit.Sent(Ms(13), "NXR4\r");
+  }
+  EXPECT_EQ(toolSide, testing::internal::GetCapturedStdout());
+  EXPECT_EQ(toolSide, "       12 ms  tool  U?\\r\n       13 ms  unit  NXR4\\r\n");
+}
+
+TEST(TraceTest, UnwritableFileIsAnErrorThatSaysWhy) {
+  try {
+    Trace("/nonexistent/dir/trace.txt");
+    FAIL() << "no error";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(
+        error.what(),
+        "cannot write the trace file /nonexistent/dir/trace.txt: No such file or directory");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,210 @@
+#include "OperationRecord.h"
+
+#include <string_view>
+
+#include "Identity.h"
+#include "LineTrace.h"
+#include "MessageBox.h"
+#include "NXR4_Cal_Main.h"
+#include "Protocol.h"
+#include "RecordFile.h"
+#include "Version.h"
+
+namespace app {
+
+namespace {
+
+OperationRecorder* installed = nullptr;
+
+std::string_view Bytes(const std::uint8_t* data, std::uint32_t size) {
+  return {reinterpret_cast<const char*>(data), size};
+}
+
+std::size_t Length(const nxr4::Command& command) {
+  return static_cast<std::size_t>(command.replyLength);
+}
+
+}  // namespace
+
+std::string UnwritableRecordText(const std::string& path, const std::string& cause) {
+  return "校正記録を書き込めません：" + path + "（" + cause + "）";
+}
+
+OperationRecorder::OperationRecorder(const Options& options)
+    : options_(options),
+      start_(std::chrono::steady_clock::now()),
+      user_(record::UserName()),
+      host_(record::HostName()) {
+  if (!options_.trace.empty()) {
+    trace_ = std::make_unique<nxr4::Trace>(options_.trace, nxr4::Trace::Dash::Stderr);
+  }
+  installed = this;
+  TSerialDriver::SetTrafficTap([this](TSerialDriver* sender, TTrafficKind kind,
+                                      const std::uint8_t* data,
+                                      std::uint32_t size) { Traffic(sender, kind, data, size); });
+}
+
+OperationRecorder::~OperationRecorder() {
+  TSerialDriver::SetTrafficTap({});
+  if (installed == this) installed = nullptr;
+}
+
+OperationRecorder* OperationRecorder::Installed() {
+  return installed;
+}
+
+void OperationRecorder::Traffic(TSerialDriver* sender, TTrafficKind kind, const std::uint8_t* data,
+                                std::uint32_t size) {
+  const std::string_view bytes = Bytes(data, size);
+  if (trace_) {
+    const auto at = std::chrono::duration_cast<nxr4::Ms>(std::chrono::steady_clock::now() - start_);
+    if (kind == tkSent)
+      trace_->Tool(at, bytes);
+    else
+      trace_->Unit(at, bytes);
+  }
+  if (depth_ == 0) return;
+  if (kind == tkSent) {
+    if (!port_) {
+      const record::PortIdentity identity = record::IdentifyPort(sender->PortName());
+      port_ = identity.port;
+      device_ = identity.device;
+      byId_ = identity.byId;
+      speed_ = sender->BaudRateValue();
+    }
+    transcript_.Sent(bytes);
+  } else if (kind == tkRead) {
+    transcript_.Received(bytes);
+  }
+  // What the poll timer drains between exchanges answers no command: trace only.
+}
+
+void OperationRecorder::Begin(TFormMain& form, record::Operation operation) {
+  if (depth_++ > 0) return;
+  operation_ = operation;
+  began_ = record::Now();
+  beganSteady_ = std::chrono::steady_clock::now();
+  transcript_ = {};
+  port_.reset();
+  device_.reset();
+  byId_.reset();
+  speed_ = 0;
+  // Taken now, as the handler takes it: later edits during the wait do not count.
+  load_.reset();
+  if (operation == record::Operation::Load) load_ = form.Edit1->Text();
+  before_ = connection_.settings;
+}
+
+void OperationRecorder::End(TFormMain& form) {
+  if (depth_ == 0 || --depth_ > 0) return;
+  if (transcript_.Empty()) {
+    // Nothing was said to the unit, so nothing to record; a check that did not get as far
+    // as a command has still closed the port.
+    if (operation_ == record::Operation::Check) connection_ = {};
+    return;
+  }
+  const record::Record done = Build(form);
+  Keep(done);
+  if (options_.record) Write(form, done);
+}
+
+record::Record OperationRecorder::Build(TFormMain& form) {
+  using record::Operation;
+  record::Record r;
+  r.time = began_;
+  r.program = "nxr4cal";
+  r.version = nxr4::kVersion;
+  r.user = user_;
+  r.host = host_;
+  r.operation = operation_;
+  r.ok = form.LastControlSet() == TFormMain::csEnableEtc;
+  r.message = form.Edit3->Text();
+  r.port = port_.value_or("");
+  r.device = device_.value_or("");
+  r.byId = byId_;
+  r.speed = speed_;
+  if (operation_ == Operation::Check) {
+    r.identifier =
+        record::ReplyText(transcript_.Last(nxr4::kIdentifier.text), Length(nxr4::kIdentifier));
+    r.detail = record::ReplyText(transcript_.Last(nxr4::kDetail.text), Length(nxr4::kDetail));
+  } else {
+    r.identifier = connection_.identifier;
+    r.detail = connection_.detail;
+  }
+  r.commands = transcript_.Commands();
+  if (!r.ok) r.reply = record::Escaped(transcript_.Exchanges().back().reply);
+  r.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - beganSteady_)
+                     .count();
+  switch (operation_) {
+    case Operation::Read:
+      if (r.ok) r.settings = record::SettingsFromReplies(transcript_);
+      break;
+    case Operation::Write:
+      if (const record::Exchange* line = transcript_.Last(nxr4::kConfigure.text, false)) {
+        r.settings = record::SettingsFromConfigureLine(line->command);
+      }
+      r.before = before_;
+      break;
+    case Operation::Load:
+      r.load = load_;
+      r.fullScale = record::ReplyText(transcript_.Last(nxr4::kFullScaleQuery.text),
+                                      Length(nxr4::kFullScaleQuery));
+      break;
+    case Operation::Check:
+    case Operation::Zero:
+      break;
+  }
+  return r;
+}
+
+// What the next operations on this connection need to know.
+void OperationRecorder::Keep(const record::Record& done) {
+  switch (done.operation) {
+    case record::Operation::Check:
+      connection_ = done.ok ? Connection{done.identifier, done.detail, std::nullopt} : Connection{};
+      break;
+    case record::Operation::Read:
+      if (done.ok) connection_.settings = done.settings;
+      break;
+    case record::Operation::Write:
+      if (done.ok) {
+        connection_.settings = done.settings;
+      } else if (done.settings) {
+        connection_.settings.reset();  // "CFG" went out: the unit may or may not hold it
+      }
+      break;
+    case record::Operation::Zero:
+    case record::Operation::Load:
+      break;
+  }
+}
+
+void OperationRecorder::Write(TFormMain& form, const record::Record& done) {
+  const auto failure = record::AppendLine(options_.file, record::RecordLine(done));
+  if (!failure || told_) return;
+  told_ = true;
+  fw::MessageBox(&form, UnwritableRecordText(options_.file.string(), record::CauseText(*failure)),
+                 "NXR4 Cal", fw::MB_ICONWARNING);
+}
+
+fw::TNotifyEvent Recorded(TFormMain* form, void (TFormMain::*handler)(fw::TComponent*),
+                          record::Operation operation) {
+  return [form, handler, operation](fw::TComponent* sender) {
+    OperationRecorder* recorder = OperationRecorder::Installed();
+    if (recorder == nullptr) {
+      (form->*handler)(sender);
+      return;
+    }
+    recorder->Begin(*form, operation);
+    try {
+      (form->*handler)(sender);
+    } catch (...) {
+      recorder->End(*form);
+      throw;
+    }
+    recorder->End(*form);
+  };
+}
+
+}  // namespace app

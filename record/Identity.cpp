@@ -1,0 +1,54 @@
+#include "Identity.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+#include <vector>
+
+#include "PortMap.h"
+
+namespace record {
+
+std::string UserName() {
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
+      found != nullptr) {
+    return found->pw_name;
+  }
+  if (const char* user = std::getenv("USER"); user != nullptr && *user != '\0') return user;
+  return std::to_string(::geteuid());
+}
+
+std::string HostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0) return {};
+  return name;
+}
+
+std::optional<std::string> ByIdName(const std::filesystem::path& device,
+                                    const std::filesystem::path& byIdFolder) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(byIdFolder, ec)) {
+    std::error_code same;
+    if (std::filesystem::equivalent(entry.path(), device, same)) return entry.path().string();
+  }
+  return std::nullopt;
+}
+
+PortIdentity IdentifyPort(const std::string& portName, const std::filesystem::path& byIdFolder) {
+  PortIdentity identity;
+  const auto number = portmap::ComNumber(portName);
+  identity.port = number ? "COM" + std::to_string(*number) : portName;
+  const std::filesystem::path opened = portmap::Resolve(portName);
+  std::error_code ec;
+  const std::filesystem::path device = std::filesystem::canonical(opened, ec);
+  identity.device = ec ? opened.string() : device.string();
+  identity.byId = ByIdName(identity.device, byIdFolder);
+  return identity;
+}
+
+}  // namespace record

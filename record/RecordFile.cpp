@@ -1,0 +1,84 @@
+#include "RecordFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "UniqueFd.h"
+
+namespace record {
+
+namespace {
+
+AppendFailure Failed(std::string step) {
+  return {errno, std::move(step)};
+}
+
+// Each missing folder of the path, outermost first; the base folders are the user's own,
+// so 0700 as the XDG rules ask.
+std::optional<AppendFailure> MakeFolders(const std::filesystem::path& folder) {
+  std::filesystem::path partial;
+  for (const auto& part : folder) {
+    partial /= part;
+    if (::mkdir(partial.c_str(), 0700) == 0 || errno == EEXIST) continue;
+    return Failed("mkdir " + partial.string());
+  }
+  return std::nullopt;
+}
+
+bool EndsTorn(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || info.st_size == 0) return false;
+  char last = '\n';
+  return ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n';
+}
+
+}  // namespace
+
+std::filesystem::path RecordPath() {
+  std::filesystem::path base;
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') {
+    base = data;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
+    base = std::filesystem::path(home) / ".local" / "share";
+  } else {
+    base = "/nonexistent";
+  }
+  return base / "nxr4cal" / "records.jsonl";
+}
+
+std::string CauseText(const AppendFailure& failure) {
+  const char* name = ::strerrorname_np(failure.error);
+  std::string words = name != nullptr ? std::string(name) + ": " : std::string();
+  return words + std::strerror(failure.error);
+}
+
+std::optional<AppendFailure> AppendLine(const std::filesystem::path& file, std::string_view line) {
+  if (auto failure = MakeFolders(file.parent_path())) return failure;
+  // Read as well as written: the last byte tells whether a crash left a torn line.
+  const UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+  if (fd.get() < 0) return Failed("open");
+  // Released when the descriptor closes.
+  while (::flock(fd.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return Failed("flock");
+  }
+  std::string whole;
+  if (EndsTorn(fd.get())) whole = "\n";
+  whole += line;
+  const ssize_t written = ::write(fd.get(), whole.data(), whole.size());
+  if (written < 0) return Failed("write");
+  if (static_cast<std::size_t>(written) != whole.size()) {
+    errno = ENOSPC;  // a short write on a regular file: the disk is full
+    return Failed("write");
+  }
+  if (::fdatasync(fd.get()) != 0) return Failed("fdatasync");
+  return std::nullopt;
+}
+
+}  // namespace record

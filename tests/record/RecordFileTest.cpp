@@ -1,0 +1,200 @@
+// Appending to the record file, alone and from two processes at once, and reading it back.
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "Identity.h"
+#include "Reader.h"
+#include "RecordFile.h"
+
+namespace record {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = (fs::temp_directory_path() / "record-test-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~Scratch() { fs::remove_all(path_); }
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string Content(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+unsigned Mode(const fs::path& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+TEST(RecordPath, FollowsXdgDataHome) {
+  const char* saved = std::getenv("XDG_DATA_HOME");
+  const std::string keep = saved != nullptr ? saved : "";
+  const struct {
+    const char* data;  // null: unset
+    fs::path expected;
+  } cases[] = {
+      {"/srv/data", "/srv/data/nxr4cal/records.jsonl"},
+      {"relative/ignored", fs::path(std::getenv("HOME")) / ".local/share/nxr4cal/records.jsonl"},
+      {nullptr, fs::path(std::getenv("HOME")) / ".local/share/nxr4cal/records.jsonl"},
+  };
+  for (const auto& c : cases) {
+    if (c.data != nullptr)
+      ::setenv("XDG_DATA_HOME", c.data, 1);
+    else
+      ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(RecordPath(), c.expected) << (c.data ? c.data : "(unset)");
+  }
+  if (saved != nullptr)
+    ::setenv("XDG_DATA_HOME", keep.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST(AppendLine, MakesPrivateFolderAndFileAndAppends) {
+  Scratch scratch;
+  const fs::path file = scratch.Path() / "data" / "nxr4cal" / "records.jsonl";
+  ASSERT_FALSE(AppendLine(file, "{\"a\":1}\n").has_value());
+  ASSERT_FALSE(AppendLine(file, "{\"a\":2}\n").has_value());
+  EXPECT_EQ(Content(file), "{\"a\":1}\n{\"a\":2}\n");
+  EXPECT_EQ(Mode(file), 0600u);
+  EXPECT_EQ(Mode(file.parent_path()), 0700u);
+  EXPECT_EQ(Mode(scratch.Path() / "data"), 0700u);
+}
+
+// A crash in the middle of a line must not take the next record with it.
+TEST(AppendLine, TornLastLineGetsItsEndFirst) {
+  Scratch scratch;
+  const fs::path file = scratch.Path() / "records.jsonl";
+  std::ofstream(file) << "{\"a\":1}\n{\"time\":\"2025-05-0";
+  ASSERT_FALSE(AppendLine(file, "{\"a\":2}\n").has_value());
+  EXPECT_EQ(Content(file), "{\"a\":1}\n{\"time\":\"2025-05-0\n{\"a\":2}\n");
+}
+
+TEST(AppendLine, SaysWhyWhenItCannot) {
+  Scratch scratch;
+  std::ofstream(scratch.Path() / "nxr4cal") << "a file where the folder should be";
+  const auto failure = AppendLine(scratch.Path() / "nxr4cal" / "records.jsonl", "{}\n");
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->error, ENOTDIR);
+  EXPECT_EQ(CauseText(*failure), "ENOTDIR: Not a directory");
+
+  if (::geteuid() != 0) {  // root writes anywhere
+    fs::create_directory(scratch.Path() / "locked", scratch.Path());
+    fs::permissions(scratch.Path() / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+    const auto denied = AppendLine(scratch.Path() / "locked" / "nxr4cal" / "records.jsonl", "{}\n");
+    ASSERT_TRUE(denied.has_value());
+    EXPECT_EQ(denied->error, EACCES);
+    fs::permissions(scratch.Path() / "locked", fs::perms::owner_all);
+  }
+}
+
+// Two programs recording at once: every line whole, none lost, none mixed.
+TEST(AppendLine, TwoProcessesAtOnceLeaveEveryLineWhole) {
+  Scratch scratch;
+  const fs::path file = scratch.Path() / "nxr4cal" / "records.jsonl";
+  constexpr int kEach = 100;
+  const std::string count = std::to_string(kEach);
+  const std::string go = (scratch.Path() / "go").string();
+
+  std::vector<pid_t> children;
+  for (const char* tag : {"A", "B"}) {
+    std::vector<std::string> args = {APPEND_CHILD_EXE, file.string(), tag, count, go};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    ASSERT_EQ(::posix_spawn(&pid, APPEND_CHILD_EXE, nullptr, nullptr, argv.data(), environ), 0);
+    children.push_back(pid);
+  }
+  std::ofstream(go) << "go";  // both start appending at the same moment
+  for (pid_t pid : children) {
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+
+  const Records records = ReadRecords(file);
+  EXPECT_TRUE(records.skipped.empty()) << WarningText(file, records.skipped.front());
+  ASSERT_EQ(records.entries.size(), 2u * kEach);
+  std::map<std::string, int> seen;
+  for (const Entry& entry : records.entries) ++seen[entry.record.host + entry.record.message];
+  for (const char* tag : {"A", "B"}) {
+    for (int i = 0; i < kEach; ++i) {
+      EXPECT_EQ((seen[std::string(tag) + std::to_string(i)]), 1) << tag << i;
+    }
+  }
+}
+
+TEST(ReadRecords, MissingFileHasNoRecords) {
+  const Records records = ReadRecords("/nonexistent/nxr4cal/records.jsonl");
+  EXPECT_TRUE(records.entries.empty());
+  EXPECT_TRUE(records.skipped.empty());
+}
+
+}  // namespace
+}  // namespace record
+
+namespace record {
+namespace {
+
+TEST(IdentifyPort, ComNameLinkResolvedAndItsStableName) {
+  Scratch scratch;
+  const fs::path dev = scratch.Path() / "dev";
+  const fs::path byId = scratch.Path() / "by-id";
+  fs::create_directories(dev);
+  fs::create_directories(byId);
+  fs::create_directories(scratch.Path() / "config" / "nxr4cal" / "ports");
+  std::ofstream(dev / "ttyUSB7");
+  std::ofstream(dev / "ttyUSB8");
+  fs::create_symlink("../dev/ttyUSB8", byId / "usb-Other_0000-if00-port0");
+  fs::create_symlink("../dev/ttyUSB7", byId / "usb-FTDI_FT232R_A1B2C3-if00-port0");
+  fs::create_symlink(dev / "ttyUSB7", scratch.Path() / "config" / "nxr4cal" / "ports" / "COM5");
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  const std::string keep = saved != nullptr ? saved : "";
+  ::setenv("XDG_CONFIG_HOME", (scratch.Path() / "config").c_str(), 1);
+
+  const PortIdentity com5 = IdentifyPort("\\\\.\\COM5", byId);
+  EXPECT_EQ(com5.port, "COM5");
+  EXPECT_EQ(com5.device, (dev / "ttyUSB7").string());
+  EXPECT_EQ(com5.byId, (byId / "usb-FTDI_FT232R_A1B2C3-if00-port0").string());
+
+  const PortIdentity path = IdentifyPort((dev / "ttyUSB8").string(), byId);
+  EXPECT_EQ(path.port, (dev / "ttyUSB8").string());
+  EXPECT_EQ(path.byId, (byId / "usb-Other_0000-if00-port0").string());
+
+  const PortIdentity unmapped = IdentifyPort("\\\\.\\COM9", byId);
+  EXPECT_EQ(unmapped.port, "COM9");
+  EXPECT_EQ(unmapped.device, "/dev/ttyS8");
+  EXPECT_FALSE(unmapped.byId.has_value());
+
+  if (saved != nullptr)
+    ::setenv("XDG_CONFIG_HOME", keep.c_str(), 1);
+  else
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
+}  // namespace record
