@@ -9,7 +9,7 @@ packages=(
   libgl-dev libxkbcommon-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic
-  xvfb xdotool x11-utils imagemagick
+  xvfb xdotool x11-utils imagemagick openbox libxcb1-dev libxcb-xtest0-dev
   python3 python3-serial
   clang libclang-rt-14-dev clang-format
   desktop-file-utils librsvg2-bin
