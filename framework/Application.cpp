@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QThread>
 #include <cstdio>
 
@@ -76,6 +77,12 @@ void TApplication::Initialize() {
   // The main window's close ends the loop, not the last window's.
   QApplication::setQuitOnLastWindowClosed(false);
   SetWaitHook(KeepWindowsAlive);
+}
+
+void TApplication::SetIcon(std::initializer_list<const char*> pictures) {
+  QIcon icon;
+  for (const char* picture : pictures) icon.addFile(QString::fromUtf8(picture));
+  QApplication::setWindowIcon(icon);
 }
 
 void TApplication::Adopt(TForm* form) {

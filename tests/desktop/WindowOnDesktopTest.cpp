@@ -1,8 +1,9 @@
 // The real program on an X display of its own: where its window appears, with and without a
-// window manager.
+// window manager, and the icon it carries.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
@@ -129,5 +130,55 @@ INSTANTIATE_TEST_SUITE_P(Desktop, Placement,
                          [](const testing::TestParamInfo<PlacementCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// The pictures in _NET_WM_ICON: width, height, then ARGB pixels row by row, for each size.
+std::vector<QImage> IconPictures(const std::vector<std::uint32_t>& data) {
+  std::vector<QImage> pictures;
+  std::size_t at = 0;
+  while (at + 2 <= data.size()) {
+    const auto width = static_cast<int>(data[at]);
+    const auto height = static_cast<int>(data[at + 1]);
+    at += 2;
+    const auto count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (width <= 0 || height <= 0 || at + count > data.size()) return {};
+    QImage picture(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+      std::memcpy(picture.scanLine(y), &data[at + static_cast<std::size_t>(y * width)],
+                  static_cast<std::size_t>(width) * 4);
+    }
+    pictures.push_back(picture);
+    at += count;
+  }
+  return pictures;
+}
+
+// The same picture, but for the rounding of Qt's premultiplied alpha on the way.
+bool SamePicture(const QImage& got, const char* file) {
+  const QImage a = got.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const QImage b = QImage(file).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (b.isNull() || a.size() != b.size()) return false;
+  for (int y = 0; y < a.height(); ++y) {
+    const auto* p = a.constScanLine(y);
+    const auto* q = b.constScanLine(y);
+    for (int i = 0; i < a.width() * 4; ++i)
+      if (std::abs(int{p[i]} - int{q[i]}) > 1) return false;
+  }
+  return true;
+}
+
+TEST_F(DesktopTest, TheWindowCarriesTheMenuEntrysIcon) {
+  xtest::XServer server;
+  ASSERT_FALSE(server.Display().empty()) << server.Why();
+  xtest::XClient x(server.Display());
+  ASSERT_TRUE(x.Ok());
+  Tool tool(server.Display());
+  const auto window = x.WaitForWindow(kTitle, 20s);
+  ASSERT_TRUE(window.has_value());
+
+  const auto pictures = IconPictures(x.Property32(*window, "_NET_WM_ICON", XCB_ATOM_CARDINAL));
+  ASSERT_EQ(pictures.size(), 2u);
+  EXPECT_TRUE(SamePicture(pictures[0], ICON_48));
+  EXPECT_TRUE(SamePicture(pictures[1], ICON_256));
+}
 
 }  // namespace
