@@ -85,6 +85,32 @@ std::string ReadDisplay(int fd) {
   return number.empty() ? "" : ":" + number;
 }
 
+// A manager has announced itself some time before it serves: wait until it answers a
+// frame request for a window of ours.
+bool ManagerServes(const std::string& display) {
+  XClient probe(display);
+  if (!probe.Ok()) return false;
+  xcb_connection_t* c = probe.Connection();
+  const xcb_window_t window = xcb_generate_id(c);
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, probe.Root(), 0, 0, 10, 10, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  xcb_client_message_event_t request{};
+  request.response_type = XCB_CLIENT_MESSAGE;
+  request.format = 32;
+  request.window = window;
+  request.type = probe.Atom("_NET_REQUEST_FRAME_EXTENTS");
+  const auto deadline = Clock::now() + 20s;
+  while (Clock::now() < deadline) {
+    xcb_send_event(c, 0, probe.Root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&request));
+    xcb_flush(c);
+    std::this_thread::sleep_for(50ms);
+    if (probe.FrameExtents(window)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 XServer::XServer(Manager manager) {
@@ -105,15 +131,7 @@ XServer::XServer(Manager manager) {
   }
   if (manager == Manager::Openbox) {
     manager_ = Spawn({"openbox", "--sm-disable"}, display);
-    XClient probe(display);
-    bool running = false;
-    const auto deadline = Clock::now() + 20s;
-    while (probe.Ok() && !running && Clock::now() < deadline) {
-      running =
-          !probe.Property32(probe.Root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW).empty();
-      if (!running) std::this_thread::sleep_for(20ms);
-    }
-    if (!running) {
+    if (!ManagerServes(display)) {
       why_ = "openbox did not start";
       return;
     }
