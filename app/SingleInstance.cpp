@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "WaitHook.h"
+
 namespace app {
 
 namespace {
@@ -75,6 +77,9 @@ InstanceBeacon::InstanceBeacon(const std::string& folder, const std::string& tit
   server_->setSocketOptions(QLocalServer::UserAccessOption);
   QObject::connect(server_.get(), &QLocalServer::newConnection, this, [this] { Accept(); });
   server_->listen(path);
+  later_.setSingleShot(true);
+  later_.setInterval(0);
+  QObject::connect(&later_, &QTimer::timeout, this, [this] { ComeForward(); });
 }
 
 InstanceBeacon::~InstanceBeacon() {
@@ -94,10 +99,18 @@ void InstanceBeacon::Accept() {
     }
     QObject::connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
       if (!socket->canReadLine()) return;
-      if (socket->readLine() == kComeForward && onComeForward_) onComeForward_();
+      if (socket->readLine() == kComeForward) ComeForward();
       socket->disconnectFromServer();
     });
   }
+}
+
+void InstanceBeacon::ComeForward() {
+  if (fw::WaitHookRunning()) {
+    later_.start();
+    return;
+  }
+  if (onComeForward_) onComeForward_();
 }
 
 RunningCopy::RunningCopy(const std::string& folder, const std::string& title)

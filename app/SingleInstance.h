@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,7 +36,8 @@ class InstanceLock {
 };
 
 // The running copy's answer to later starts: a socket named after the application title
-// beside the lock. A request to come forward from another user is dropped.
+// beside the lock. A request to come forward from another user is dropped; one that comes
+// while an operation waits on the unit is served after it, like a click.
 class InstanceBeacon : public QObject {
  public:
   InstanceBeacon(const std::string& folder, const std::string& title,
@@ -46,9 +48,11 @@ class InstanceBeacon : public QObject {
 
  private:
   void Accept();
+  void ComeForward();
 
   std::unique_ptr<QLocalServer> server_;
   std::function<void()> onComeForward_;
+  QTimer later_;  // timers wait for the operation's end
 };
 
 // A refused start's line to the running copy, if one answers.

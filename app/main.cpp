@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
     fw::Application->Initialize(qtArguments.argc(), qtArguments.argv());
     app::UseUserLanguage();
     fw::Application->SetTitle(kTitle);
+    fw::Application->SetIcon({":/icons/nxr4cal-48.png", ":/icons/nxr4cal-256.png"});
     if (lock.state() == app::InstanceLock::State::Claimed) {
       beacon = std::make_unique<app::InstanceBeacon>(folder, fw::Application->Title(), [] {
         if (fw::TForm* form = fw::Application->MainForm()) form->ShowNormalInFront();

@@ -1,10 +1,13 @@
 #include "Application.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QThread>
 #include <cstdio>
 
 #include "Form.h"
 #include "MessageBox.h"
+#include "WaitHook.h"
 
 namespace fw {
 
@@ -38,6 +41,19 @@ namespace {
 int qtArgc = 1;
 char qtArg0[] = "nxr4cal";
 char* qtArgv[] = {qtArg0, nullptr};
+
+// While a handler waits on a device: paint and answer the window manager. Clicks, keys,
+// close requests and timers wait for the handler to end, as they would without this; so do
+// sockets where the event dispatcher can hold them (Qt's glib one cannot: what a socket
+// brings must check WaitHookRunning itself).
+void KeepWindowsAlive() {
+  const QCoreApplication* qt = QCoreApplication::instance();
+  if (qt == nullptr || QThread::currentThread() != qt->thread()) return;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                  QEventLoop::ExcludeSocketNotifiers |
+                                  QEventLoop::X11ExcludeTimers);
+}
+
 }  // namespace
 
 TApplication::TApplication() : TComponent(nullptr) {
@@ -50,6 +66,7 @@ TApplication::~TApplication() {
     if (auto* form = dynamic_cast<TForm*>(Components(i - 1))) form->BeforeDestruction();
   }
   while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
+  if (qt_) SetWaitHook(nullptr);
   qt_.reset();
   if (Application == this) Application = nullptr;
 }
@@ -63,6 +80,13 @@ void TApplication::Initialize(int& argc, char** argv) {
   qt_ = std::make_unique<QtApp>(*this, argc, argv);
   // The main window's close ends the loop, not the last window's.
   QApplication::setQuitOnLastWindowClosed(false);
+  SetWaitHook(KeepWindowsAlive);
+}
+
+void TApplication::SetIcon(std::initializer_list<const char*> pictures) {
+  QIcon icon;
+  for (const char* picture : pictures) icon.addFile(QString::fromUtf8(picture));
+  QApplication::setWindowIcon(icon);
 }
 
 void TApplication::Adopt(TForm* form) {

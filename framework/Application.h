@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,9 @@ class TApplication : public TComponent {
 
   std::string Title() const { return title_; }
   void SetTitle(const std::string& title) { title_ = title; }
+  // The icon every window of the program carries, from pictures of several sizes (files or
+  // Qt resources). Call it after Initialize.
+  void SetIcon(std::initializer_list<const char*> pictures);
 
   template <class T>
   void CreateForm(T*& reference) {

@@ -48,22 +48,48 @@ int TForm::ClientWidth() const {
 int TForm::ClientHeight() const {
   return Widget()->height();
 }
+// Qt learns the frame only once the window is on screen. Before that, a frame the manager
+// announced is added here; the native window then exists already, and a move places the
+// client area, so positions are shifted by the frame's left and top.
+const std::optional<TFrameExtents>& TForm::FrameBeforeShown() const {
+  static const std::optional<TFrameExtents> none;
+  if (Widget()->isVisible() || Widget()->testAttribute(Qt::WA_WState_ExplicitShowHide)) return none;
+  if (!frameAsked_) {
+    frameAsked_ = true;
+    announcedFrame_ = AskFrameExtents(*Widget());
+  }
+  return announcedFrame_;
+}
+
 int TForm::Width() const {
+  if (const auto& frame = FrameBeforeShown()) return Widget()->width() + frame->left + frame->right;
   return Widget()->frameGeometry().width();
 }
 int TForm::Height() const {
+  if (const auto& frame = FrameBeforeShown())
+    return Widget()->height() + frame->top + frame->bottom;
   return Widget()->frameGeometry().height();
 }
 int TForm::Left() const {
+  if (const auto& frame = FrameBeforeShown()) return Widget()->geometry().x() - frame->left;
   return Widget()->frameGeometry().x();
 }
 int TForm::Top() const {
+  if (const auto& frame = FrameBeforeShown()) return Widget()->geometry().y() - frame->top;
   return Widget()->frameGeometry().y();
 }
 void TForm::SetLeft(int value) {
+  if (const auto& frame = FrameBeforeShown()) {
+    Widget()->move(value + frame->left, Widget()->geometry().y());
+    return;
+  }
   Widget()->move(value, Top());
 }
 void TForm::SetTop(int value) {
+  if (const auto& frame = FrameBeforeShown()) {
+    Widget()->move(Widget()->geometry().x(), value + frame->top);
+    return;
+  }
   Widget()->move(Left(), value);
 }
 

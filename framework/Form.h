@@ -2,9 +2,11 @@
 
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Control.h"
+#include "FrameExtents.h"
 
 namespace fw {
 
@@ -24,7 +26,8 @@ class TForm : public TControl {
   int ClientWidth() const;
   int ClientHeight() const;
 
-  // Outer size, frame and caption bar included, as far as the window system has told.
+  // Outer size and position, frame and caption bar included, as far as the window system
+  // has told; before the window is first shown, from the frame its manager announces.
   int Width() const;
   int Height() const;
   int Left() const;
@@ -49,7 +52,11 @@ class TForm : public TControl {
  private:
   class Window;
   void Closed();
+  // The frame the manager announced, while the window has never been shown.
+  const std::optional<TFrameExtents>& FrameBeforeShown() const;
 
+  mutable bool frameAsked_ = false;
+  mutable std::optional<TFrameExtents> announcedFrame_;
   bool created_ = false;
   bool destroyed_ = false;
 };

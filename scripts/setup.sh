@@ -10,7 +10,7 @@ packages=(
   libgl-dev libxkbcommon-dev libxcb1-dev libsimdjson-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic
-  xvfb xdotool x11-utils imagemagick
+  xvfb xdotool x11-utils imagemagick openbox libxcb-xtest0-dev
   at-spi2-core python3-pyatspi dbus-daemon dbus-bin
   python3 python3-serial
   clang libclang-rt-14-dev clang-format

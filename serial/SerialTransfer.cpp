@@ -5,6 +5,7 @@
 
 #include "SerialDrv.h"
 #include "Tick.h"
+#include "WaitHook.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ std::uint32_t TSerialDriver::SendDataEx(const void* DataPtr, std::uint32_t DataS
   const auto* pos = static_cast<const std::uint8_t*>(DataPtr);
   std::uint32_t total = 0;
   std::uint32_t mark = fw::GetTickCount();
+  fw::TWaitSlices slices;
   while (DataSize > 0) {
     const std::uint16_t room = OutFreeSpace();
     bool wouldBlock = false;
@@ -60,9 +62,11 @@ std::uint32_t TSerialDriver::SendDataEx(const void* DataPtr, std::uint32_t DataS
     if (elapsed > Timeout) break;
     const std::uint32_t left = TimeLeft(elapsed, Timeout);
     if (wouldBlock || port_io_.Gone())
-      port_io_.Wait(POLLOUT, left);
+      port_io_.Wait(POLLOUT, slices.Slice(left));
     else
       serialport::PosixPort::Sleep(std::min(left, kQueueFullNapMs));
+    slices.Waited();
+    if (!Connected()) break;  // closed by what ran meanwhile
   }
   Tap(tkSent, DataPtr, total);
   return total;
@@ -98,6 +102,7 @@ std::uint32_t TSerialDriver::Read(void* buffer, std::uint32_t count, bool stopAt
   std::uint32_t total = 0;
   std::uint32_t scan = 0;
   std::uint32_t mark = fw::GetTickCount();
+  fw::TWaitSlices slices;
   while (count > 0) {
     const std::uint32_t queued = CountRX();
     bool stalled = false;
@@ -123,7 +128,9 @@ std::uint32_t TSerialDriver::Read(void* buffer, std::uint32_t count, bool stopAt
     if (stalled && !port_io_.Gone())
       serialport::PosixPort::Sleep(1);
     else
-      port_io_.Wait(POLLIN, left);
+      port_io_.Wait(POLLIN, slices.Slice(left));
+    slices.Waited();
+    if (!Connected()) break;  // closed by what ran meanwhile
   }
   Tap(tkRead, buffer, total);
   ContinuePolling();

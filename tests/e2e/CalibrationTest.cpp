@@ -1,3 +1,6 @@
+#include <QTimer>
+#include <functional>
+
 #include "E2eFixture.h"
 #include "SerialDrv.h"
 
@@ -146,23 +149,38 @@ TEST_F(E2eTest, AGarbledFullScaleLeavesTheWindowUsable) {
   EXPECT_EQ(Status(), "ゼロ校正完了 ...");
 }
 
+// A timer due at once: waits for the unit hold timers, so it runs in the handler's own
+// ProcessMessages before the long wait, where pending messages run once. The tests below
+// make the unit answer 40 ms late, so the short waits before that run the wait hook too.
+class DueTimer {
+ public:
+  explicit DueTimer(std::function<void()> action) {
+    timer_.setSingleShot(true);
+    QObject::connect(&timer_, &QTimer::timeout, std::move(action));
+    timer_.start(0);
+  }
+
+ private:
+  QTimer timer_;
+};
+
 // The status line is painted before the long wait: pending messages run once.
 TEST_F(E2eTest, TheStartTextIsShownDuringTheWait) {
-  StartUnit({"--calibration-time", "300"});
+  StartUnit({"--calibration-time", "300", "--fault", "late", "--late-delay", "40"});
   Connect();
   std::string seen;
-  QTimer::singleShot(0, [&] { seen = Status(); });
+  DueTimer look([&] { seen = Status(); });
   form->Cal_Zero_Btn->Click();
   EXPECT_EQ(seen, "ゼロ校正開始 ... ");
   EXPECT_EQ(Status(), "ゼロ校正完了 ...");
 }
 
-// Quit pressed while a calibration waits: the port closes, the command cannot be sent
-// and the failure branch runs.
+// Quit pressed while a calibration runs, handled where the handler lets input in (its
+// ProcessMessages): the port closes, the command cannot be sent and the failure branch runs.
 TEST_F(E2eTest, QuitDuringTheWaitEndsTheCalibrationAsFailed) {
-  StartUnit();
+  StartUnit({"--fault", "late", "--late-delay", "40"});
   Connect();
-  QTimer::singleShot(0, [&] { form->QuitBtn->Click(); });
+  DueTimer quit([&] { form->QuitBtn->Click(); });
   form->CalBtn->Click();
   EXPECT_EQ(Status(), "荷重校正エラー ... ");
   EXPECT_FALSE(CommPort->Connected());
