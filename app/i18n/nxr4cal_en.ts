@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja">
 <context>
+    <name>OperationRecord</name>
+    <message>
+        <source>校正記録を書き込めません：%1（%2）</source>
+        <translation>Cannot write the calibration record: %1 (%2)</translation>
+    </message>
+</context>
+<context>
     <name>PortErrorText</name>
     <message>
         <source>使用する権限がありません：%1（%2）</source>

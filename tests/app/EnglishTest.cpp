@@ -16,6 +16,7 @@
 
 #include "Exception.h"
 #include "NXR4_Cal_Main.h"
+#include "OperationRecord.h"
 #include "PortErrorText.h"
 #include "StrToInt.h"
 #include "UiTestSupport.h"
@@ -230,6 +231,25 @@ TEST(EnglishPortErrorText, CauseDeviceAndRemedyAreEnglish) {
        "port settings refused: /dev/ttyUSB0 (EINVAL: Invalid argument)"},
   };
   for (const auto& c : cases) EXPECT_EQ(PortProblemText(c.problem), c.text);
+}
+
+TEST(EnglishRecordText, AnUnwritableRecordIsToldInEnglish) {
+  uitest::App();
+  EnglishTexts english;
+  ASSERT_TRUE(english.loaded) << app::kEnglishTexts;
+  struct Case {
+    const char* path;
+    const char* cause;
+    const char* text;
+  } cases[] = {
+      {"/home/u/.local/share/nxr4cal/records.jsonl", "ENOTDIR: Not a directory",
+       "Cannot write the calibration record: /home/u/.local/share/nxr4cal/records.jsonl "
+       "(ENOTDIR: Not a directory)"},
+      {"/tmp/%2/records.jsonl", "ENOSPC: No space left on device",
+       "Cannot write the calibration record: /tmp/%2/records.jsonl "
+       "(ENOSPC: No space left on device)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(app::UnwritableRecordText(c.path, c.cause), c.text);
 }
 
 }  // namespace
