@@ -103,6 +103,8 @@ if [[ -x "$sim" && -f "$sim_page" ]]; then
   missing=$(LC_ALL=C comm -23 <("$sim" --help | long_options) \
     <(zcat "$sim_page" | sed 's/\\-/-/g' | long_options))
   [[ -z "$missing" ]] || fail "nxr4-sim --help has options its page lacks:" $missing
+  said=$("$sim" --version) || fail "nxr4-sim --version failed"
+  [[ "$said" == "nxr4-sim $version" ]] || fail "nxr4-sim --version says '$said'"
 fi
 
 metainfo="$root/usr/share/metainfo/io.github.nxr4cal.nxr4cal.metainfo.xml"
