@@ -1,5 +1,6 @@
 #include "OperationRecord.h"
 
+#include <QCoreApplication>
 #include <string_view>
 
 #include "Identity.h"
@@ -27,7 +28,9 @@ std::size_t Length(const nxr4::Command& command) {
 }  // namespace
 
 std::string UnwritableRecordText(const std::string& path, const std::string& cause) {
-  return "校正記録を書き込めません：" + path + "（" + cause + "）";
+  return QCoreApplication::translate("OperationRecord", "校正記録を書き込めません：%1（%2）")
+      .arg(QString::fromStdString(path), QString::fromStdString(cause))
+      .toStdString();
 }
 
 OperationRecorder::OperationRecorder(const Options& options)

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,66 +25,92 @@ std::string ModeText(mode_t mode) {
   return text;
 }
 
+// %1, %2, ... are filled in at once, so a path that holds "%2" stays as it is.
+template <typename... Args>
+std::string Text(const QString& text, const Args&... args) {
+  if constexpr (sizeof...(Args) == 0) {
+    return text.toStdString();
+  } else {
+    return text.arg(QString::fromStdString(args)...).toStdString();
+  }
+}
+
+// The status line's texts, in the user's language.
+class PortErrorText {
+  Q_DECLARE_TR_FUNCTIONS(PortErrorText)
+
+ public:
+  static std::string NoPermission(const PortProblem& p);
+  static std::string OpenProblem(const PortProblem& p);
+  static std::string SettingsProblem(const PortProblem& p);
+};
+
 // The device itself is named, not the port-map entry that leads to it: its group and mode
 // are what the remedy is about. Joining a group helps only where the group may read and
 // write, and never for root's group.
-std::string NoPermission(const PortProblem& p) {
-  const std::string cause = "使用する権限がありません：";
-  if (!p.access) return cause + p.device + "（" + SystemWords(p.error) + "）";
+std::string PortErrorText::NoPermission(const PortProblem& p) {
+  const QString cause = tr("使用する権限がありません：%1（%2）");
+  if (!p.access) return Text(cause, p.device, SystemWords(p.error));
   const auto& a = *p.access;
   const bool groupMayUse = a.groupId != 0 && (a.mode & S_IRGRP) && (a.mode & S_IWGRP);
-  if (groupMayUse && !a.inGroup && a.listedInGroup)
-    return cause + a.path + "（" + a.group + "グループへの追加は、ログインし直すと有効になります）";
-  if (groupMayUse && !a.inGroup) {
-    return cause + a.path + "（" + a.group + "グループに入ってください：sudo usermod -aG " +
-           a.group + " $USER のあと、ログインし直してください）";
+  std::string remedy;
+  if (groupMayUse && !a.inGroup && a.listedInGroup) {
+    remedy = Text(tr("%1グループへの追加は、ログインし直すと有効になります"), a.group);
+  } else if (groupMayUse && !a.inGroup) {
+    remedy = Text(tr("%1グループに入ってください：%2 のあと、ログインし直してください"), a.group,
+                  "sudo usermod -aG " + a.group + " $USER");
+  } else {
+    remedy = Text(tr("所有者 %1、モード %2 ：管理者にアクセス権を設定してもらってください"),
+                  a.owner, ModeText(a.mode));
   }
-  return cause + a.path + "（所有者 " + a.owner + "、モード " + ModeText(a.mode) +
-         " ：管理者にアクセス権を設定してもらってください）";
+  return Text(cause, a.path, remedy);
 }
 
 // The cause comes first: the status line is narrow, and the path can be long.
-std::string OpenProblem(const PortProblem& p) {
+std::string PortErrorText::OpenProblem(const PortProblem& p) {
   const std::string& dev = p.device;
   switch (p.error) {
     case ENOENT:
       if (!p.linkTarget.empty()) {
-        return "割り当て先の装置がありません：" + dev + " → " + p.linkTarget +
-               "（装置をつなぐか、割り当てを直してください）";
+        return Text(tr("割り当て先の装置がありません：%1 → %2（%3）"), dev, p.linkTarget,
+                    Text(tr("装置をつなぐか、割り当てを直してください")));
       }
-      return "装置がありません：" + dev + "（装置の接続とCOM番号を確かめてください）";
+      return Text(tr("装置がありません：%1（装置の接続とCOM番号を確かめてください）"), dev);
     case EACCES:
     case EPERM:
       return NoPermission(p);
     case EBUSY:
     case EWOULDBLOCK: {
       // A program we can name is what the user acts on: it goes before the path.
-      std::string who = "ほかのプログラム";
+      std::string who = Text(tr("ほかのプログラム"));
       if (!p.holders.empty()) {
-        who = p.holders.front().name + "（PID " + std::to_string(p.holders.front().pid) + "）" +
-              (p.holders.size() > 1 ? "など" : "");
+        const auto& first = p.holders.front();
+        const std::string pid = std::to_string(first.pid);
+        who = p.holders.size() > 1 ? Text(tr("%1（PID %2）など"), first.name, pid)
+                                   : Text(tr("%1（PID %2）"), first.name, pid);
       }
-      return who + "が使用中です：" + dev + "（そのプログラムを終了してください）";
+      return Text(tr("%1が使用中です：%2（そのプログラムを終了してください）"), who, dev);
     }
     case ENXIO:
     case ENODEV:
     case EIO:
-      return "装置がつながっていません：" + dev + "（接続とCOM番号を確かめてください）";
+      return Text(tr("装置がつながっていません：%1（接続とCOM番号を確かめてください）"), dev);
     default:
       break;
   }
-  if (p.error == 0) return "開けません：" + dev;
-  return "開けません：" + dev + "（" + SystemWords(p.error) + "）";
+  if (p.error == 0) return Text(tr("開けません：%1"), dev);
+  return Text(tr("開けません：%1（%2）"), dev, SystemWords(p.error));
 }
 
-std::string SettingsProblem(const PortProblem& p) {
+std::string PortErrorText::SettingsProblem(const PortProblem& p) {
   if (p.error == ENOTTY) {
-    return "シリアルポートではありません：" + p.device + "（COM番号を確かめてください）";
+    return Text(tr("シリアルポートではありません：%1（COM番号を確かめてください）"), p.device);
   }
+  const QString refused = tr("通信設定を受け付けません：%1（%2）");
   if (p.error == 0) {
-    return "通信設定を受け付けません：" + p.device + "（速度を変えてみてください）";
+    return Text(refused, p.device, Text(tr("速度を変えてみてください")));
   }
-  return "通信設定を受け付けません：" + p.device + "（" + SystemWords(p.error) + "）";
+  return Text(refused, p.device, SystemWords(p.error));
 }
 
 // ~/ for the user's home, which the port map lives under.
@@ -100,9 +128,9 @@ std::string Shortened(const std::string& path) {
 std::string PortProblemText(const PortProblem& problem) {
   switch (problem.stage) {
     case TSerialDriver::TOpenFailure::osOpen:
-      return OpenProblem(problem);
+      return PortErrorText::OpenProblem(problem);
     case TSerialDriver::TOpenFailure::osSettings:
-      return SettingsProblem(problem);
+      return PortErrorText::SettingsProblem(problem);
     case TSerialDriver::TOpenFailure::osNone:
       break;
   }

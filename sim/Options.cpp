@@ -85,6 +85,11 @@ Options ParseOptions(const std::vector<std::string>& args) {
       o.help = true;
       continue;
     }
+    if (name == "--version") {
+      if (value) throw UsageError("--version takes no value");
+      o.version = true;
+      continue;
+    }
     if (name == "--replace") {
       if (value) throw UsageError("--replace takes no value");
       o.replace = true;
@@ -210,6 +215,7 @@ Faults (--fault NAME[,NAME...], may be repeated; any combination):
                           --reply 'DP?=' --reply 'CFG*=NG'
 
   -h, --help              show this text and stop
+      --version           print the version and stop
 )";
 }
 

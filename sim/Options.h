@@ -16,6 +16,7 @@ struct Options {
   std::string trace;     // empty: no trace; "-": standard output
   bool replace = false;  // take over an existing COM<n> entry
   bool help = false;
+  bool version = false;
 };
 
 struct UsageError : std::runtime_error {

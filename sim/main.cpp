@@ -13,6 +13,7 @@
 #include "Server.h"
 #include "Trace.h"
 #include "UniqueFd.h"
+#include "Version.h"
 
 int main(int argc, char** argv) {
   const std::string program = "nxr4-sim";
@@ -25,6 +26,10 @@ int main(int argc, char** argv) {
   }
   if (options.help) {
     std::cout << sim::HelpText(program);
+    return 0;
+  }
+  if (options.version) {
+    std::cout << program << " " << nxr4::kVersion << "\n";
     return 0;
   }
 

@@ -2,6 +2,84 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="ja">
 <context>
+    <name>OperationRecord</name>
+    <message>
+        <source>校正記録を書き込めません：%1（%2）</source>
+        <translation>Cannot write the calibration record: %1 (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>PortErrorText</name>
+    <message>
+        <source>使用する権限がありません：%1（%2）</source>
+        <translation>no permission: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1グループへの追加は、ログインし直すと有効になります</source>
+        <translation>joining the %1 group takes effect when you log in again</translation>
+    </message>
+    <message>
+        <source>%1グループに入ってください：%2 のあと、ログインし直してください</source>
+        <translation>join the %1 group: %2, then log in again</translation>
+    </message>
+    <message>
+        <source>所有者 %1、モード %2 ：管理者にアクセス権を設定してもらってください</source>
+        <translation>owner %1, mode %2: ask the administrator for access</translation>
+    </message>
+    <message>
+        <source>割り当て先の装置がありません：%1 → %2（%3）</source>
+        <translation>port map target missing: %1 → %2 (%3)</translation>
+    </message>
+    <message>
+        <source>装置をつなぐか、割り当てを直してください</source>
+        <translation>connect the device or fix the port map</translation>
+    </message>
+    <message>
+        <source>装置がありません：%1（装置の接続とCOM番号を確かめてください）</source>
+        <translation>no such device: %1 (check the cable and the COM port)</translation>
+    </message>
+    <message>
+        <source>ほかのプログラム</source>
+        <translation>another program</translation>
+    </message>
+    <message>
+        <source>%1（PID %2）など</source>
+        <translation>%1 (PID %2) and others</translation>
+    </message>
+    <message>
+        <source>%1（PID %2）</source>
+        <translation>%1 (PID %2)</translation>
+    </message>
+    <message>
+        <source>%1が使用中です：%2（そのプログラムを終了してください）</source>
+        <translation>in use by %1: %2 (quit that program)</translation>
+    </message>
+    <message>
+        <source>装置がつながっていません：%1（接続とCOM番号を確かめてください）</source>
+        <translation>no device connected: %1 (check the cable and the COM port)</translation>
+    </message>
+    <message>
+        <source>開けません：%1</source>
+        <translation>cannot open: %1</translation>
+    </message>
+    <message>
+        <source>開けません：%1（%2）</source>
+        <translation>cannot open: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>シリアルポートではありません：%1（COM番号を確かめてください）</source>
+        <translation>not a serial port: %1 (check the COM port)</translation>
+    </message>
+    <message>
+        <source>通信設定を受け付けません：%1（%2）</source>
+        <translation>port settings refused: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>速度を変えてみてください</source>
+        <translation>try another speed</translation>
+    </message>
+</context>
+<context>
     <name>StrToInt</name>
     <message>
         <source>&apos;%1&apos; は整数ではありません</source>

@@ -9,12 +9,15 @@
 #include <QStyle>
 #include <QTranslator>
 #include <QXmlStreamReader>
+#include <cerrno>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "Exception.h"
 #include "NXR4_Cal_Main.h"
+#include "OperationRecord.h"
+#include "PortErrorText.h"
 #include "StrToInt.h"
 #include "UiTestSupport.h"
 #include "UserLanguage.h"
@@ -174,6 +177,79 @@ TEST_F(EnglishWindowTest, StatusTextsAndTheConversionReportAreEnglish) {
   } catch (const fw::EConvertError& e) {
     EXPECT_EQ(e.Message(), "'05O000' is not an integer");
   }
+}
+
+// The detail after "Cannot open the COM port ... ": cause, device and remedy all English,
+// the device and the command the user types kept as they are.
+TEST(EnglishPortErrorText, CauseDeviceAndRemedyAreEnglish) {
+  uitest::App();
+  EnglishTexts english;
+  ASSERT_TRUE(english.loaded) << app::kEnglishTexts;
+  using Failure = TSerialDriver::TOpenFailure;
+  const std::string dev = "/dev/ttyUSB0";
+  const auto access = [&](std::string group, gid_t gid, mode_t mode, bool listed) {
+    return serialport::DeviceAccess{dev, "root", std::move(group), gid, mode, false, listed};
+  };
+  struct Case {
+    PortProblem problem;
+    std::string text;
+  } cases[] = {
+      {{Failure::osOpen, "~/.config/nxr4cal/ports/COM3", "/dev/ttyUSB7", ENOENT},
+       "port map target missing: ~/.config/nxr4cal/ports/COM3 → /dev/ttyUSB7 "
+       "(connect the device or fix the port map)"},
+      // A path is filled in as it is, even where it looks like a placeholder.
+      {{Failure::osOpen, "/tmp/%2%1", "/dev/%3", ENOENT},
+       "port map target missing: /tmp/%2%1 → /dev/%3 (connect the device or fix the port map)"},
+      {{Failure::osOpen, dev, "", ENOENT},
+       "no such device: /dev/ttyUSB0 (check the cable and the COM port)"},
+      {{Failure::osOpen, dev, "", EACCES, {}, access("dialout", 20, S_IFCHR | 0660, false)},
+       "no permission: /dev/ttyUSB0 (join the dialout group: sudo usermod -aG dialout $USER, "
+       "then log in again)"},
+      {{Failure::osOpen, dev, "", EACCES, {}, access("dialout", 20, S_IFCHR | 0660, true)},
+       "no permission: /dev/ttyUSB0 (joining the dialout group takes effect when you log in "
+       "again)"},
+      {{Failure::osOpen, dev, "", EPERM, {}, access("root", 0, S_IFCHR | 0600, false)},
+       "no permission: /dev/ttyUSB0 (owner root, mode crw-------: ask the administrator for "
+       "access)"},
+      {{Failure::osOpen, dev, "", EACCES},
+       "no permission: /dev/ttyUSB0 (EACCES: Permission denied)"},
+      {{Failure::osOpen, dev, "", EBUSY},
+       "in use by another program: /dev/ttyUSB0 (quit that program)"},
+      {{Failure::osOpen, dev, "", EBUSY, {{1234, "screen"}}},
+       "in use by screen (PID 1234): /dev/ttyUSB0 (quit that program)"},
+      {{Failure::osOpen, dev, "", EBUSY, {{1234, "screen"}, {99, "cat"}}},
+       "in use by screen (PID 1234) and others: /dev/ttyUSB0 (quit that program)"},
+      {{Failure::osOpen, dev, "", ENXIO},
+       "no device connected: /dev/ttyUSB0 (check the cable and the COM port)"},
+      {{Failure::osOpen, "/tmp", "", EISDIR}, "cannot open: /tmp (EISDIR: Is a directory)"},
+      {{Failure::osOpen, dev, "", 0}, "cannot open: /dev/ttyUSB0"},
+      {{Failure::osSettings, "/tmp/file", "", ENOTTY},
+       "not a serial port: /tmp/file (check the COM port)"},
+      {{Failure::osSettings, dev, "", 0},
+       "port settings refused: /dev/ttyUSB0 (try another speed)"},
+      {{Failure::osSettings, dev, "", EINVAL},
+       "port settings refused: /dev/ttyUSB0 (EINVAL: Invalid argument)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PortProblemText(c.problem), c.text);
+}
+
+TEST(EnglishRecordText, AnUnwritableRecordIsToldInEnglish) {
+  uitest::App();
+  EnglishTexts english;
+  ASSERT_TRUE(english.loaded) << app::kEnglishTexts;
+  struct Case {
+    const char* path;
+    const char* cause;
+    const char* text;
+  } cases[] = {
+      {"/home/u/.local/share/nxr4cal/records.jsonl", "ENOTDIR: Not a directory",
+       "Cannot write the calibration record: /home/u/.local/share/nxr4cal/records.jsonl "
+       "(ENOTDIR: Not a directory)"},
+      {"/tmp/%2/records.jsonl", "ENOSPC: No space left on device",
+       "Cannot write the calibration record: /tmp/%2/records.jsonl "
+       "(ENOSPC: No space left on device)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(app::UnwritableRecordText(c.path, c.cause), c.text);
 }
 
 }  // namespace

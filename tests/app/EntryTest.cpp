@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "SimProcess.h"
+#include "Version.h"
 
 namespace {
 
@@ -207,8 +208,8 @@ TEST_F(EntryTest, HelpAndVersionPrintAndEndWithoutDisplayOrLock) {
       {{"--help"}, "Usage: nxr4cal [OPTION]..."},
       {{"-h"}, "Usage: nxr4cal [OPTION]..."},
       {{"--no-record", "-platform", "xcb", "--help"}, "Usage: nxr4cal [OPTION]..."},
-      {{"--version"}, "nxr4cal 0.1.0\n"},
-      {{"-v"}, "nxr4cal 0.1.0\n"},
+      {{"--version"}, std::string("nxr4cal ") + nxr4::kVersion + "\n"},
+      {{"-v"}, std::string("nxr4cal ") + nxr4::kVersion + "\n"},
   };
   for (const auto& c : cases) {
     const Outcome o = RunWithoutDisplay(env, c.args);

@@ -95,15 +95,23 @@ for file in "$root"/usr/bin/*; do
   [[ "$whatis" == *": \"$bin - "* ]] || fail "${page#"$root"/} has no NAME line for $bin: $whatis"
 done
 
-# Every long option that nxr4-sim --help names is in its page (roff writes - as \-).
-sim="$root/usr/bin/nxr4-sim"
-sim_page="$root/usr/share/man/man1/nxr4-sim.1.gz"
-if [[ -x "$sim" && -f "$sim_page" ]]; then
-  long_options() { grep -o -- '--[a-z][a-z-]*' | LC_ALL=C sort -u; }
-  missing=$(LC_ALL=C comm -23 <("$sim" --help | long_options) \
-    <(zcat "$sim_page" | sed 's/\\-/-/g' | long_options))
-  [[ -z "$missing" ]] || fail "nxr4-sim --help has options its page lacks:" $missing
-fi
+# Each program's --help and its page's OPTIONS name the same long options (roff writes - as
+# \-): nothing the help offers is missing from the page, nothing the page lists is unknown.
+long_options() { grep -o -- '--[a-z][a-z-]*' | LC_ALL=C sort -u; }
+for bin in nxr4-sim nxr4cal; do
+  exe="$root/usr/bin/$bin"
+  page="$root/usr/share/man/man1/$bin.1.gz"
+  [[ -x "$exe" && -f "$page" ]] || continue
+  help=$("$exe" --help 2>/dev/null | long_options)
+  listed=$(zcat "$page" | sed -n '/^\.SH OPTIONS/,/^\.SH /p' | sed 's/\\-/-/g' | long_options)
+  [[ -n "$listed" ]] || fail "$bin's page lists no options"
+  missing=$(LC_ALL=C comm -23 <(echo "$help") <(echo "$listed"))
+  [[ -z "$missing" ]] || fail "$bin --help has options its page lacks:" $missing
+  unknown=$(LC_ALL=C comm -13 <(echo "$help") <(echo "$listed"))
+  [[ -z "$unknown" ]] || fail "$bin's page lists options --help lacks:" $unknown
+  said=$("$exe" --version 2>/dev/null)
+  [[ "$said" == "$bin $version" ]] || fail "$bin --version says '$said'"
+done
 
 metainfo="$root/usr/share/metainfo/io.github.nxr4cal.nxr4cal.metainfo.xml"
 if [[ -f "$metainfo" ]]; then

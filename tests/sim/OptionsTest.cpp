@@ -25,6 +25,7 @@ TEST(OptionsTest, DefaultsAreAWorkingUnitOnCom1) {
   EXPECT_EQ(o.adapter.latency, Ms(0));
   EXPECT_TRUE(o.trace.empty());
   EXPECT_FALSE(o.replace);
+  EXPECT_FALSE(o.version);
 }
 
 TEST(OptionsTest, EveryOptionSetsItsValue) {
@@ -52,7 +53,8 @@ TEST(OptionsTest, EveryOptionSetsItsValue) {
                                   "--speed",
                                   "57600",
                                   "--latency=16",
-                                  "--replace"});
+                                  "--replace",
+                                  "--version"});
   EXPECT_EQ(o.com, 7u);
   EXPECT_EQ(o.state.identifier, "AB12");
   EXPECT_EQ(o.state.detail, "X-01");
@@ -68,6 +70,7 @@ TEST(OptionsTest, EveryOptionSetsItsValue) {
   EXPECT_EQ(o.state.speed, 57600u);
   EXPECT_EQ(o.adapter.latency, Ms(16));
   EXPECT_TRUE(o.replace);
+  EXPECT_TRUE(o.version);
 }
 
 TEST(OptionsTest, SpeedIsOneOfTheUnitsThree) {
@@ -129,6 +132,7 @@ TEST(OptionsTest, BadArgumentsAreRefused) {
       {"--fault", "slow,"},
       {"--fault", ","},
       {"--replace=yes"},
+      {"--version=1"},
       {"--colour", "red"},
       {"extra"},
   };
@@ -150,6 +154,7 @@ TEST(OptionsTest, HelpNamesOnlyWhatTheParserTakes) {
       {"--fault", "silent"},  {"--slow-gap", "1"},         {"--late-delay", "1"},
       {"--stray-delay", "1"}, {"--down-time", "1"},        {"--help", ""},
       {"--reply", "F?=F:"},   {"--speed", "38400"},        {"--latency", "16"},
+      {"--version", ""},
   };
   std::set<std::string> seen;
   const std::regex option("--[a-z-]+");
