@@ -22,6 +22,7 @@ fi
 expected=(
   "usr/bin/nxr4-sim 755"
   "usr/bin/nxr4cal 755"
+  "usr/bin/nxr4ctl 755"
   "usr/share/applications/nxr4cal.desktop 644"
   "usr/share/icons/hicolor/256x256/apps/nxr4cal.png 644"
   "usr/share/icons/hicolor/48x48/apps/nxr4cal.png 644"
@@ -34,7 +35,7 @@ fi
 
 # A binary in /usr/bin must find its libraries by the system's rules, not a search path of
 # the build tree's.
-for bin in nxr4cal nxr4-sim; do
+for bin in nxr4cal nxr4ctl nxr4-sim; do
   file="$root/usr/bin/$bin"
   [[ -f "$file" ]] || continue
   if paths=$(readelf -d "$file" | grep -E '\((RPATH|RUNPATH)\)'); then
@@ -74,6 +75,15 @@ if [[ -x "$root/usr/bin/nxr4-sim" ]]; then
     fail "installed nxr4-sim --help failed"
   elif ! grep -q -- '--com' <<<"$help"; then
     fail "installed nxr4-sim --help does not list --com"
+  fi
+fi
+
+# The installed nxr4ctl runs without a display.
+if [[ -x "$root/usr/bin/nxr4ctl" ]]; then
+  if ! help=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/nxr4ctl" --help); then
+    fail "installed nxr4ctl --help failed"
+  elif ! grep -q -- 'ports \[--probe\]' <<<"$help"; then
+    fail "installed nxr4ctl --help does not list ports"
   fi
 fi
 
