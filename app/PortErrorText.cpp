@@ -1,10 +1,10 @@
 #include "PortErrorText.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace {
 
@@ -13,6 +13,32 @@ std::string SystemWords(int error) {
   const char* name = ::strerrorname_np(error);
   std::string words = name != nullptr ? std::string(name) + ": " : std::string();
   return words + std::strerror(error);
+}
+
+// As ls -l shows it: crw-rw----.
+std::string ModeText(mode_t mode) {
+  std::string text = S_ISCHR(mode) ? "c" : S_ISBLK(mode) ? "b" : S_ISDIR(mode) ? "d" : "-";
+  const char letters[] = "rwxrwxrwx";
+  for (int bit = 0; bit < 9; ++bit) text += (mode & (0400u >> bit)) ? letters[bit] : '-';
+  return text;
+}
+
+// The device itself is named, not the port-map entry that leads to it: its group and mode
+// are what the remedy is about. Joining a group helps only where the group may read and
+// write, and never for root's group.
+std::string NoPermission(const PortProblem& p) {
+  const std::string cause = "使用する権限がありません：";
+  if (!p.access) return cause + p.device + "（" + SystemWords(p.error) + "）";
+  const auto& a = *p.access;
+  const bool groupMayUse = a.groupId != 0 && (a.mode & S_IRGRP) && (a.mode & S_IWGRP);
+  if (groupMayUse && !a.inGroup && a.listedInGroup)
+    return cause + a.path + "（" + a.group + "グループへの追加は、ログインし直すと有効になります）";
+  if (groupMayUse && !a.inGroup) {
+    return cause + a.path + "（" + a.group + "グループに入ってください：sudo usermod -aG " +
+           a.group + " $USER のあと、ログインし直してください）";
+  }
+  return cause + a.path + "（所有者 " + a.owner + "、モード " + ModeText(a.mode) +
+         " ：管理者にアクセス権を設定してもらってください）";
 }
 
 // The cause comes first: the status line is narrow, and the path can be long.
@@ -27,9 +53,7 @@ std::string OpenProblem(const PortProblem& p) {
       return "装置がありません：" + dev + "（装置の接続とCOM番号を確かめてください）";
     case EACCES:
     case EPERM:
-      return "使用する権限がありません：" + dev +
-             "（dialoutグループに入ってください：sudo usermod -aG dialout $USER "
-             "のあと、ログインし直してください）";
+      return NoPermission(p);
     case EBUSY:
     case EWOULDBLOCK: {
       // A program we can name is what the user acts on: it goes before the path.
@@ -87,11 +111,8 @@ std::string PortProblemText(const PortProblem& problem) {
 
 PortProblem PortProblemOf(const TSerialDriver& driver) {
   const auto& failure = driver.LastOpenFailure();
-  PortProblem problem{failure.Stage, Shortened(failure.Device), {}, failure.Error, failure.Holders};
-  std::error_code ec;
-  const std::filesystem::path device(failure.Device);
-  if (!failure.Device.empty() && std::filesystem::is_symlink(device, ec)) {
-    problem.linkTarget = std::filesystem::read_symlink(device, ec).string();
-  }
+  PortProblem problem{failure.Stage, Shortened(failure.Device), failure.LinkTarget,
+                      failure.Error, failure.Holders,           failure.Access};
+  if (problem.access) problem.access->path = Shortened(problem.access->path);
   return problem;
 }

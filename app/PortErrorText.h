@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,11 @@ struct PortProblem {
   std::string device;      // the path the port name resolved to
   std::string linkTarget;  // where device points when it is a symbolic link, else empty
   int error = 0;           // errno; 0 when the system gave no reason
-  std::vector<serialport::PortHolder> holders{};  // the programs that had it open
+  std::vector<serialport::PortHolder> holders{};     // the programs that had it open
+  std::optional<serialport::DeviceAccess> access{};  // the node it leads to, who may open it
 };
 
 std::string PortProblemText(const PortProblem& problem);
 
-// The driver's last failed Connect, with the target of a port-map link read from disk.
+// The driver's last failed Connect, its paths under the home folder shown as ~/.
 PortProblem PortProblemOf(const TSerialDriver& driver);

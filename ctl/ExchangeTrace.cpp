@@ -2,8 +2,8 @@
 
 namespace ctl {
 
-// The simulator's trace speaks from the unit's side: what it received is the tool's line,
-// what it sent is the unit's reply.
+// The trace speaks from the unit's side: what it received is the tool's line, what it sent
+// is the unit's reply.
 ExchangeTrace::ExchangeTrace(const std::string& target) : trace_(target) {
   watch_.line = [this](std::string_view line, bool sent) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -23,8 +23,8 @@ void ExchangeTrace::Note(std::string_view text) {
   trace_.Note(Now(), text);
 }
 
-sim::Ms ExchangeTrace::Now() const {
-  return std::chrono::duration_cast<sim::Ms>(std::chrono::steady_clock::now() - start_);
+nxr4::Ms ExchangeTrace::Now() const {
+  return std::chrono::duration_cast<nxr4::Ms>(std::chrono::steady_clock::now() - start_);
 }
 
 }  // namespace ctl

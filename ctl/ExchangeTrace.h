@@ -4,12 +4,12 @@
 #include <string>
 
 #include "Exchange.h"
-#include "Trace.h"
+#include "LineTrace.h"
 
 namespace ctl {
 
-// --trace FILE: each line sent and each reply received, in the simulator's trace layout,
-// so that the two traces of one session read the same way.
+// --trace FILE: each line sent and each reply received, in the layout of every trace of the
+// line, so that nxr4ctl's and the simulator's traces of one session read the same way.
 class ExchangeTrace {
  public:
   // "-" is standard output. Throws std::runtime_error when the file cannot be written.
@@ -19,9 +19,9 @@ class ExchangeTrace {
   void Note(std::string_view text);
 
  private:
-  sim::Ms Now() const;
+  nxr4::Ms Now() const;
 
-  sim::Trace trace_;
+  nxr4::Trace trace_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   nxr4::ExchangeWatch watch_;
 };

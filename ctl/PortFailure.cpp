@@ -1,9 +1,9 @@
 #include "PortFailure.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace ctl {
 
@@ -22,22 +22,43 @@ std::string Holder(const TSerialDriver::TOpenFailure& f) {
   return who;
 }
 
+// As ls -l shows it: crw-rw----.
+std::string ModeText(mode_t mode) {
+  std::string text = S_ISCHR(mode) ? "c" : S_ISBLK(mode) ? "b" : S_ISDIR(mode) ? "d" : "-";
+  const char letters[] = "rwxrwxrwx";
+  for (int bit = 0; bit < 9; ++bit) text += (mode & (0400u >> bit)) ? letters[bit] : '-';
+  return text;
+}
+
+// The device node is named, not the port map entry: its group and mode are what the remedy
+// is about. A group helps only where it may read and write, and root's never does.
+std::string NoPermission(const TSerialDriver::TOpenFailure& f) {
+  if (!f.Access) return "no permission to use " + f.Device + " (" + SystemWords(f.Error) + ")";
+  const auto& a = *f.Access;
+  const std::string cause = "no permission to use " + a.path;
+  const bool groupMayUse = a.groupId != 0 && (a.mode & S_IRGRP) && (a.mode & S_IWGRP);
+  if (groupMayUse && !a.inGroup && a.listedInGroup)
+    return cause + " (you are in the " + a.group + " group from your next login on)";
+  if (groupMayUse && !a.inGroup)
+    return cause + " (join the " + a.group + " group: sudo usermod -aG " + a.group +
+           " $USER, then log in again)";
+  return cause + " (owner " + a.owner + ", mode " + ModeText(a.mode) +
+         ": ask the administrator for access)";
+}
+
 std::string OpenText(const TSerialDriver::TOpenFailure& f) {
   const std::string& dev = f.Device;
   switch (f.Error) {
-    case ENOENT: {
-      std::error_code ec;
-      if (std::filesystem::is_symlink(dev, ec)) {
-        const auto target = std::filesystem::read_symlink(dev, ec).string();
-        return "the port map entry leads to a device that is not there: " + dev + " -> " + target +
+    case ENOENT:
+      if (!f.LinkTarget.empty()) {
+        return "the port map entry leads to a device that is not there: " + dev + " -> " +
+               f.LinkTarget +
                " (plug the device in, or point the entry elsewhere with nxr4ctl map)";
       }
       return "no such device: " + dev + " (check the cable and the COM number)";
-    }
     case EACCES:
     case EPERM:
-      return "no permission to use " + dev +
-             " (join the dialout group: sudo usermod -aG dialout $USER, then log in again)";
+      return NoPermission(f);
     case EBUSY:
     case EWOULDBLOCK:
       return Holder(f) + " is using " + dev + " (end that program)";

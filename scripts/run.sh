@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-dir=$(bash scripts/build.sh | tail -n 1)
+# Only what runs here; the tests and benchmarks wait for scripts/test.sh.
+dir=$(bash scripts/build.sh nxr4cal nxr4-sim | tail -n 1)
 source scripts/lib/session.sh
 
 private_port_map

@@ -13,6 +13,7 @@ packages=(
   python3 python3-serial
   clang libclang-rt-14-dev clang-format
   desktop-file-utils librsvg2-bin
+  scdoc appstream lintian devscripts
 )
 
 missing=()

@@ -18,24 +18,6 @@ namespace serialport {
 
 namespace {
 
-struct SpeedCode {
-  std::uint32_t rate;
-  speed_t code;
-};
-
-constexpr SpeedCode kSpeeds[] = {
-    {50, B50},         {75, B75},         {110, B110},        {134, B134},       {150, B150},
-    {200, B200},       {300, B300},       {600, B600},        {1200, B1200},     {1800, B1800},
-    {2400, B2400},     {4800, B4800},     {9600, B9600},      {19200, B19200},   {38400, B38400},
-    {57600, B57600},   {115200, B115200}, {230400, B230400},  {460800, B460800}, {500000, B500000},
-    {576000, B576000}, {921600, B921600}, {1000000, B1000000}};
-
-std::optional<speed_t> StandardSpeed(std::uint32_t rate) {
-  for (const auto& s : kSpeeds)
-    if (s.rate == rate) return s.code;
-  return std::nullopt;
-}
-
 // A UART link tolerates a few percent; a device that rounds further cannot talk to the unit.
 bool CloseEnough(std::uint32_t got, std::uint32_t wanted) {
   const auto diff = got > wanted ? got - wanted : wanted - got;
@@ -187,26 +169,27 @@ bool PosixPort::Configure(const LineSettings& s) {
   tio.c_cc[VMIN] = 0;
   tio.c_cc[VTIME] = 0;
 
-  const auto standard = StandardSpeed(s.bitsPerSecond);
-  const speed_t code = standard.value_or(B38400);
-  ::cfsetispeed(&tio, code);
-  ::cfsetospeed(&tio, code);
+  // The speed is set through termios2 below, both directions. Here a B constant goes with
+  // the flags already, and a speed without one keeps the line's speed until then, so the
+  // line passes through no third speed; B0 would hang up.
+  if (const auto code = StandardSpeedCode(s.bitsPerSecond))
+    ::cfsetospeed(&tio, *code);
+  else if (::cfgetospeed(&tio) == B0)
+    ::cfsetospeed(&tio, B38400);
+  tio.c_cflag &= ~CIBAUD;  // the input speed follows the output speed
   if (::tcsetattr(fd_, TCSANOW, &tio) != 0) {
     lastError_ = errno;
     NoteError(lastError_);
     return false;
   }
-  if (standard) {
-    termios now{};
-    if (::tcgetattr(fd_, &now) != 0) {
-      lastError_ = errno;
-      return false;
-    }
-    if (::cfgetospeed(&now) != code) return false;
-  } else {
-    const auto got = SetCustomSpeed(fd_, s.bitsPerSecond);
-    if (!got || !CloseEnough(*got, s.bitsPerSecond)) return false;
+  const auto got = SetLineSpeed(fd_, s.bitsPerSecond);
+  if (!got) {
+    lastError_ = errno;
+    NoteError(lastError_);
+    return false;
   }
+  if (!CloseEnough(got->input, s.bitsPerSecond) || !CloseEnough(got->output, s.bitsPerSecond))
+    return false;
 
   SetModemLines(kLineDtr, s.raiseDtr);
   SetModemLines(kLineRts, s.raiseRts || s.rtsCtsFlow);

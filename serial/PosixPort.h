@@ -94,7 +94,17 @@ class PosixPort {
   std::optional<int> savedSerialFlags_;
 };
 
-// Sets a speed that has no B constant (termios2 / BOTHER); the rate the device took, if any.
-std::optional<std::uint32_t> SetCustomSpeed(int fd, std::uint32_t bitsPerSecond);
+// The two directions' speeds in bits per second, as the device reports them.
+struct LineSpeeds {
+  std::uint32_t input = 0;
+  std::uint32_t output = 0;
+};
+
+// The B constant of a speed, where termios has one.
+std::optional<std::uint32_t> StandardSpeedCode(std::uint32_t bitsPerSecond);
+// Sets both directions to the speed (termios2) and reads back what the device took; nothing
+// if it refused, with errno saying why.
+std::optional<LineSpeeds> SetLineSpeed(int fd, std::uint32_t bitsPerSecond);
+std::optional<LineSpeeds> LineSpeedOf(int fd);
 
 }  // namespace serialport

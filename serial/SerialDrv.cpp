@@ -1,7 +1,6 @@
 #include "SerialDrv.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "PortMap.h"
 
@@ -137,14 +136,13 @@ void TSerialDriver::SetPollingDelay(std::uint16_t Value) {
 
 bool TSerialDriver::Connect() {
   if (Connected()) return true;
-  std::string device = portmap::Resolve(portName_);
+  const std::string device = portmap::Resolve(portName_);
   if (!port_io_.OpenExclusive(device)) {
-    openFailure_ = {TOpenFailure::osOpen, std::move(device), port_io_.LastError(),
-                    port_io_.Holders()};
+    NoteOpenFailure(TOpenFailure::osOpen, device);
     return false;
   }
   if (!ApplyCOMSettings()) {
-    openFailure_ = {TOpenFailure::osSettings, std::move(device), port_io_.LastError(), {}};
+    NoteOpenFailure(TOpenFailure::osSettings, device);
     Disconnect();
     return false;
   }
@@ -152,6 +150,17 @@ bool TSerialDriver::Connect() {
   // The descriptor is non-blocking: every request returns at once, the loops keep time.
   StartPollTimer();
   return true;
+}
+
+void TSerialDriver::NoteOpenFailure(TOpenFailure::TStage stage, const std::string& device) {
+  openFailure_ = {};
+  openFailure_.Stage = stage;
+  openFailure_.Device = device;
+  openFailure_.Error = port_io_.LastError();
+  openFailure_.LinkTarget = serialport::LinkTargetOf(device);
+  if (stage != TOpenFailure::osOpen) return;
+  openFailure_.Holders = port_io_.Holders();
+  openFailure_.Access = serialport::AccessOf(device);
 }
 
 void TSerialDriver::Disconnect() {

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Component.h"
+#include "DeviceAccess.h"
 #include "PosixPort.h"
 #include "TimerWindow.h"
 
@@ -150,6 +152,9 @@ class TSerialDriver : public fw::TComponent {
     int Error = 0;          // errno; 0 when the system gave no reason
     std::vector<serialport::PortHolder> Holders;  // the programs that had it open, if that
                                                   // was the reason
+    std::string LinkTarget;  // where Device points when it is a link (a port-map entry)
+    // The node Device leads to and who may open it, when the open failed and there is one.
+    std::optional<serialport::DeviceAccess> Access;
   };
   const TOpenFailure& LastOpenFailure() const noexcept { return openFailure_; }
 
@@ -191,6 +196,7 @@ class TSerialDriver : public fw::TComponent {
 
  private:
   std::uint32_t Read(void* buffer, std::uint32_t count, bool stopAtCr);
+  void NoteOpenFailure(TOpenFailure::TStage stage, const std::string& device);
   void StartPollTimer();
   void StopPollTimer();
   void ReapplyIfOpen();

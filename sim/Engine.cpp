@@ -37,8 +37,8 @@ std::string Garble(std::string digits) {
 
 }  // namespace
 
-Engine::Engine(UnitState state, Faults faults)
-    : state_(std::move(state)), faults_(std::move(faults)) {}
+Engine::Engine(UnitState state, Faults faults, Adapter adapter)
+    : state_(std::move(state)), faults_(std::move(faults)), adapter_(adapter) {}
 
 std::vector<std::string> Engine::Receive(std::string_view bytes, Ms now) {
   std::vector<std::string> lines;
@@ -61,6 +61,12 @@ std::vector<std::string> Engine::Receive(std::string_view bytes, Ms now) {
     lines.push_back(std::move(line));
   }
   return lines;
+}
+
+void Engine::Noise() {
+  DropStray();
+  line_.clear();
+  overlong_ = false;
 }
 
 const ReplyOverride* Engine::OverrideFor(const std::string& line) const {
@@ -123,22 +129,24 @@ void Engine::Schedule(const Reply& reply, Ms now) {
   if (faults_.shortReply) bytes.resize(1);
   if (faults_.hangUp) bytes.resize(std::max<std::size_t>(1, bytes.size() / 2));
 
-  // The unit answers one command after the other.
+  // The unit answers one command after the other; the adapter holds each reply for its
+  // latency on the way to the tool, without keeping the unit from the next command.
   Ms at = std::max(now, busyUntil_) + reply.work;
   if (faults_.lateReply) at += faults_.lateDelay;
+  const Ms latency = adapter_.latency;
   if (faults_.slowReply) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
       if (i > 0) at += faults_.slowGap;
-      pending_.push_back({Action::Kind::Send, at, bytes.substr(i, 1)});
+      pending_.push_back({Action::Kind::Send, at + latency, bytes.substr(i, 1)});
     }
   } else {
-    pending_.push_back({Action::Kind::Send, at, bytes});
+    pending_.push_back({Action::Kind::Send, at + latency, bytes});
   }
   busyUntil_ = at;
   if (faults_.hangUp) {
-    pending_.push_back({Action::Kind::HangUp, at, {}});
+    pending_.push_back({Action::Kind::HangUp, at + latency, {}});
   } else if (faults_.strayBytes) {
-    pending_.push_back({Action::Kind::Send, at + faults_.strayDelay, kStrayBytes, true});
+    pending_.push_back({Action::Kind::Send, at + faults_.strayDelay + latency, kStrayBytes, true});
   }
 }
 

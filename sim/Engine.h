@@ -23,10 +23,14 @@ struct Action {
 // passes as "now" (milliseconds on any monotonic scale), so tests need no clock.
 class Engine {
  public:
-  Engine(UnitState state, Faults faults);
+  Engine(UnitState state, Faults faults, Adapter adapter = {});
 
   // Takes received bytes; returns the command lines they completed (without CR).
   std::vector<std::string> Receive(std::string_view bytes, Ms now);
+
+  // Bytes the unit could not make out arrived (sent at another speed than its own): it
+  // answers nothing, and a half-received line is lost with them.
+  void Noise();
 
   // When the next action is due, if any is waiting.
   std::optional<Ms> NextDue() const;
@@ -58,6 +62,7 @@ class Engine {
 
   UnitState state_;
   Faults faults_;
+  Adapter adapter_;
   std::string line_;
   bool overlong_ = false;
   bool armed_ = false;

@@ -1,5 +1,6 @@
 #include "Options.h"
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 
@@ -48,6 +49,13 @@ const std::map<std::string, bool Faults::*>& FaultNames() {
 }
 
 constexpr long kMaxMs = 600000;
+
+unsigned Speed(const std::string& option, const std::string& text) {
+  for (const char* speed : {"115200", "57600", "38400"}) {
+    if (text == speed) return static_cast<unsigned>(std::stoul(text));
+  }
+  throw UsageError(option + ": '" + text + "' is not 115200, 57600 or 38400");
+}
 
 }  // namespace
 
@@ -103,6 +111,10 @@ Options ParseOptions(const std::vector<std::string>& args) {
       o.state.fullScale = std::string(6 - digits.size(), '0') + digits;
     } else if (name == "--calibration-time") {
       o.state.calibrationTime = Ms(Number(name, v, 0, kMaxMs));
+    } else if (name == "--speed") {
+      o.state.speed = Speed(name, v);
+    } else if (name == "--latency") {
+      o.adapter.latency = Ms(Number(name, v, 0, kMaxMs));
     } else if (name == "--trace") {
       if (v.empty()) throw UsageError("--trace: empty file name");
       o.trace = v;
@@ -162,6 +174,15 @@ Unit state:
   --full-scale N          0 to 999999, sent as six digits (default 050000)
   --calibration-time MS   time CZ and CL take (default 1000; the tool waits
                           at most 6000 ms)
+  --speed BPS             115200, 57600 or 38400: the one speed the unit
+                          speaks; a command sent at any other speed is not
+                          answered, as a real unit would receive only garbage
+                          (default: answers at whatever speed the tool uses)
+
+Adapter:
+  --latency MS            each reply reaches the tool MS after the unit sent it,
+                          as behind a USB serial adapter's latency timer
+                          (default 0); calibrations take their own time on top
 
 Trace:
   --trace FILE            write every line received and sent, with the time in

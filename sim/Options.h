@@ -12,6 +12,7 @@ struct Options {
   unsigned com = 1;
   UnitState state;
   Faults faults;
+  Adapter adapter;
   std::string trace;     // empty: no trace; "-": standard output
   bool replace = false;  // take over an existing COM<n> entry
   bool help = false;

@@ -74,4 +74,8 @@ int Pty::Unread() const {
   return ::ioctl(device_fd_.Get(), TIOCINQ, &n) == 0 ? n : 0;
 }
 
+LineSpeed Pty::Speed() const {
+  return ReadLineSpeed(device_fd_.Get());
+}
+
 }  // namespace sim

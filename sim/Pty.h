@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "LineSpeed.h"
 #include "UniqueFd.h"
 
 namespace sim {
@@ -23,6 +24,9 @@ class Pty {
 
   // Bytes sent to the device that its user has not read yet.
   int Unread() const;
+
+  // The speed the device's user set last (it stays after the user has closed it).
+  LineSpeed Speed() const;
 
  private:
   UniqueFd master_;

@@ -10,12 +10,26 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "Pty.h"
 
 namespace sim {
+
+namespace {
+
+// Why the unit cannot make out what the tool sends at this line speed; empty when it can.
+// A UART at another speed than the sender's receives only garbage.
+std::string WrongSpeed(unsigned unitSpeed, const LineSpeed& line) {
+  if (line.input == unitSpeed && line.output == unitSpeed) return {};
+  std::string why = "at " + std::to_string(line.output) + " baud";
+  if (line.input != line.output) why += " (receiving at " + std::to_string(line.input) + ")";
+  return why + ", unit speaks " + std::to_string(unitSpeed);
+}
+
+}  // namespace
 
 Server::Server(Engine& engine, PortLink& link, Trace& trace, std::ostream& console, int stopFd)
     : engine_(engine),
@@ -123,9 +137,17 @@ int Server::Run() {
       for (;;) {
         const ssize_t n = ::read(pty->Master(), buffer, sizeof buffer);
         if (n <= 0) break;
-        for (const std::string& line :
-             engine_.Receive({buffer, static_cast<std::size_t>(n)}, Now())) {
-          trace_.Received(Now(), line);
+        const std::string_view bytes(buffer, static_cast<std::size_t>(n));
+        // Read as the bytes come in: the tool may change speed between commands.
+        const unsigned unitSpeed = engine_.State().speed;
+        const std::string wrong = unitSpeed == 0 ? "" : WrongSpeed(unitSpeed, pty->Speed());
+        if (!wrong.empty()) {
+          engine_.Noise();
+          trace_.Note(Now(), wrong + ": ignored " + Escape(bytes));
+        } else {
+          for (const std::string& line : engine_.Receive(bytes, Now())) {
+            trace_.Received(Now(), line);
+          }
         }
         // A short read took everything: asking again costs the tool's reply a syscall.
         if (static_cast<std::size_t>(n) < sizeof buffer) break;

@@ -1,37 +1,11 @@
 #pragma once
 
-#include <memory>
-#include <ostream>
-#include <string>
-#include <string_view>
-
-#include "Unit.h"
+#include "LineTrace.h"
 
 namespace sim {
 
-// Bytes as a technician can read them: printable ASCII as is, CR as \r, LF as \n,
-// anything else as \xNN.
-std::string Escape(std::string_view bytes);
-
-// One line per event: milliseconds since start, who spoke, what.
-std::string TraceLine(Ms at, std::string_view who, std::string_view what);
-
-// Writes the trace to a file, to standard output, or nowhere.
-class Trace {
- public:
-  Trace() = default;
-  // "-" is standard output; anything else a file, truncated. Throws when it cannot open.
-  explicit Trace(const std::string& target);
-
-  void Received(Ms at, std::string_view line);  // a command line, without its CR
-  void Sent(Ms at, std::string_view bytes);
-  void Note(Ms at, std::string_view text);
-
- private:
-  void Write(const std::string& line);
-
-  std::unique_ptr<std::ostream> file_;
-  std::ostream* out_ = nullptr;
-};
+using nxr4::Escape;
+using nxr4::Trace;
+using nxr4::TraceLine;
 
 }  // namespace sim

@@ -16,6 +16,12 @@ struct UnitState {
   char rate = '4';                   // '0'..'9', 'A'
   std::string fullScale = "050000";  // six digits
   Ms calibrationTime{1000};
+  unsigned speed = 0;  // bits per second its UART runs at; 0: whatever the tool uses
+};
+
+// The USB serial adapter between the unit and the tool.
+struct Adapter {
+  Ms latency{0};  // a reply waits this long in the adapter before the tool gets it
 };
 
 // A reply put in place of the unit's own: to the command `command` (or, when it ends in

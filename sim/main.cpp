@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
 
   try {
     sim::Trace trace = options.trace.empty() ? sim::Trace() : sim::Trace(options.trace);
-    sim::Engine engine(options.state, options.faults);
+    sim::Engine engine(options.state, options.faults, options.adapter);
     sim::PortLink link(options.com, options.replace);
     sim::Server server(engine, link, trace, std::cout, stopFd.Get());
     server.Run();

@@ -1,5 +1,6 @@
 #include "PortErrorText.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -18,7 +20,8 @@ using Failure = TSerialDriver::TOpenFailure;
 struct Case {
   const char* name;
   PortProblem problem;
-  std::vector<std::string> says;  // each must appear in the text; the first leads it
+  std::vector<std::string> says;     // each must appear in the text; the first leads it
+  std::vector<std::string> never{};  // advice or names that would be wrong here
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -28,18 +31,63 @@ void PrintTo(const Case& c, std::ostream* out) {
 const std::string kDev = "/dev/ttyUSB0";
 const std::string kLink = "/home/u/.config/nxr4cal/ports/COM3";
 
+// Who may open /dev/ttyUSB0, reached through the port-map entry kLink.
+PortProblem Refused(int error, std::string owner, std::string group, gid_t gid, mode_t mode,
+                    bool inGroup, bool listedInGroup) {
+  return {Failure::osOpen,
+          kLink,
+          "/dev/serial/by-id/usb-FTDI_FT232R-if00",
+          error,
+          {},
+          serialport::DeviceAccess{kDev, std::move(owner), std::move(group), gid, mode, inGroup,
+                                   listedInGroup}};
+}
+
+const std::string kNoPermission = "使用する権限がありません：" + kDev;
+const std::string kAskTheAdmin = " ：管理者にアクセス権を設定してもらってください）";
+
 const Case kCases[] = {
     {"Missing", {Failure::osOpen, kDev, "", ENOENT}, {"装置がありません：" + kDev, "COM番号"}},
     {"DanglingPortMapLink",
      {Failure::osOpen, kLink, "/dev/ttyUSB7", ENOENT},
      {"割り当て先の装置がありません：" + kLink + " → /dev/ttyUSB7", "割り当てを直して"}},
-    {"NoPermission",
-     {Failure::osOpen, kDev, "", EACCES},
-     {"使用する権限がありません：" + kDev, "dialoutグループ", "sudo usermod -aG dialout $USER",
-      "ログインし直して"}},
-    {"NotPermitted",
-     {Failure::osOpen, kDev, "", EPERM},
-     {"使用する権限がありません：" + kDev, "sudo usermod -aG dialout $USER"}},
+    // The device is named, not the entry or the link between.
+    {"NoPermissionOutsideDialout",
+     Refused(EACCES, "root", "dialout", 20, S_IFCHR | 0660, false, false),
+     {kNoPermission + "（dialoutグループに入ってください：sudo usermod -aG dialout $USER "
+                      "のあと、ログインし直してください）"},
+     {kLink, "by-id"}},
+    {"NotPermittedOutsideAnotherGroup",
+     Refused(EPERM, "root", "uucp", 10, S_IFCHR | 0660, false, false),
+     {kNoPermission + "（uucpグループに入ってください：sudo usermod -aG uucp $USER "
+                      "のあと、ログインし直してください）"},
+     {"dialout"}},
+    {"JoinedButNotLoggedInAgain",
+     Refused(EACCES, "root", "dialout", 20, S_IFCHR | 0660, false, true),
+     {kNoPermission + "（dialoutグループへの追加は、ログインし直すと有効になります）"},
+     {"usermod"}},
+    {"RootOnly",
+     Refused(EACCES, "root", "root", 0, S_IFCHR | 0600, false, false),
+     {kNoPermission + "（所有者 root、モード crw-------" + kAskTheAdmin},
+     {"グループ"}},
+    {"RootsGroupIsNotToBeJoined",
+     Refused(EACCES, "root", "root", 0, S_IFCHR | 0660, false, false),
+     {kNoPermission + "（所有者 root、モード crw-rw----" + kAskTheAdmin},
+     {"グループ"}},
+    {"GroupMayOnlyRead",
+     Refused(EACCES, "root", "dialout", 20, S_IFCHR | 0640, false, false),
+     {kNoPermission + "（所有者 root、モード crw-r-----" + kAskTheAdmin},
+     {"グループ"}},
+    {"InTheGroupAndRefusedAnyway",
+     Refused(EACCES, "root", "dialout", 20, S_IFCHR | 0660, true, false),
+     {kNoPermission + "（所有者 root、モード crw-rw----" + kAskTheAdmin},
+     {"グループ"}},
+    {"OwnFileOthersMayOnlyRead",
+     Refused(EACCES, "u", "u", 1000, S_IFREG | 0004, false, true),
+     {kNoPermission + "（所有者 u、モード -------r--" + kAskTheAdmin}},
+    {"NoPermissionWithoutFacts",
+     {Failure::osOpen, kLink, "", EACCES},
+     {"使用する権限がありません：" + kLink + "（EACCES: Permission denied）"}},
     {"LockedByAnotherProgram",
      {Failure::osOpen, kDev, "", EWOULDBLOCK},
      {"ほかのプログラムが使用中です：" + kDev}},
@@ -83,6 +131,8 @@ TEST_P(PortErrorText, NamesTheDeviceTheCauseAndTheRemedyOnOneLine) {
     EXPECT_NE(text.find(part), std::string::npos) << part << " in " << text;
   EXPECT_EQ(text.find('\n'), std::string::npos) << text;
   EXPECT_EQ(text.find('\r'), std::string::npos) << text;
+  for (const auto& part : c.never)
+    EXPECT_EQ(text.find(part), std::string::npos) << part << " in " << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, PortErrorText, testing::ValuesIn(kCases),

@@ -2,6 +2,7 @@
 // and then says which device and why, and the window stays ready for another try.
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -24,9 +25,7 @@ namespace fs = std::filesystem;
 
 const std::string kCannotOpen = "COMポートが開けません ... ";
 const std::string kNoPermission = "使用する権限がありません：";
-const std::string kJoinDialout =
-    "（dialoutグループに入ってください：sudo usermod -aG dialout $USER "
-    "のあと、ログインし直してください）";
+const std::string kAskTheAdmin = " ：管理者にアクセス権を設定してもらってください）";
 // Set for the copy of this test that runs as a plain user: the device it may not open.
 constexpr const char* kLockedDeviceVariable = "NXR4_E2E_LOCKED_DEVICE";
 constexpr uid_t kNobody = 65534;
@@ -111,30 +110,65 @@ TEST_F(PortError, AProgramThatHasThePortOpenIsNamed) {
   EXPECT_EQ(Received(), (std::vector<std::string>{"?", "U?", "V?"}));
 }
 
+// Who may use a device decides the remedy: join its group, or ask who can change it.
+struct RightsCase {
+  const char* name;
+  const char* group;  // the device's group
+  mode_t mode;
+  std::string remedy;
+};
+
+const RightsCase kRights[] = {
+    {"Dialout", "dialout", 0660,
+     "（dialoutグループに入ってください：sudo usermod -aG dialout $USER "
+     "のあと、ログインし直してください）"},
+    {"AnotherGroup", "uucp", 0660,
+     "（uucpグループに入ってください：sudo usermod -aG uucp $USER "
+     "のあと、ログインし直してください）"},
+    {"RootOnly", "root", 0600, "（所有者 root、モード crw-------" + kAskTheAdmin},
+};
+
+void PrintTo(const RightsCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class PortRights : public PortError, public testing::WithParamInterface<RightsCase> {};
+
 // Root opens any device, so as root this test runs itself again as nobody against the
-// unit's pseudo-terminal, which is root's and closed to others like a tty outside dialout.
-TEST_F(PortError, AUserWithoutRightsIsToldToJoinDialout) {
+// unit's pseudo-terminal, given to the row's group and mode. The text names the device the
+// port-map entry leads to, not the entry.
+TEST_P(PortRights, AUserWithoutRightsIsToldWhatToDo) {
+  const RightsCase& c = GetParam();
   if (geteuid() != 0) {
-    std::string device;
     if (const char* locked = std::getenv(kLockedDeviceVariable)) {
-      device = locked;
-    } else {
-      device = (config.Path() / "locked-port").string();
-      std::ofstream(device) << "x";
-      ASSERT_EQ(::chmod(device.c_str(), 0), 0);
+      LinkEntry(locked);
+      form->ComboBox1->SetItemIndex(kCom - 1);
+      CheckFailsWith(kNoPermission + locked + c.remedy);
+      return;
     }
-    LinkEntry(device);
+    // Not root: a file of our own that nobody may open stands for a device of root's.
+    if (std::string(c.group) != "root") GTEST_SKIP() << "giving a device to a group needs root";
+    const fs::path file = config.Path() / "locked-port";
+    std::ofstream(file) << "x";
+    ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+    LinkEntry(file);
     form->ComboBox1->SetItemIndex(kCom - 1);
-    CheckFailsWith(kNoPermission + config.Entry(kCom).string() + kJoinDialout);
+    const passwd* me = ::getpwuid(geteuid());
+    ASSERT_NE(me, nullptr);
+    CheckFailsWith(kNoPermission + fs::canonical(file).string() + "（所有者 " + me->pw_name +
+                   "、モード ----------" + kAskTheAdmin);
     return;
   }
 
+  const group* deviceGroup = ::getgrnam(c.group);
+  if (deviceGroup == nullptr) GTEST_SKIP() << "no group " << c.group << " here";
   const std::string device = [&] {
     StartUnit();
-    return fs::read_symlink(config.Entry(kCom)).string();
+    return fs::canonical(config.Entry(kCom)).string();
   }();
   ASSERT_FALSE(device.empty());
-  ASSERT_EQ(::chmod(device.c_str(), 0600), 0);
+  ASSERT_EQ(::chown(device.c_str(), 0, deviceGroup->gr_gid), 0);
+  ASSERT_EQ(::chmod(device.c_str(), c.mode), 0);
   const fs::path log = config.Path() / "plain-user.log";
   const std::string filter =
       std::string("--gtest_filter=") +
@@ -174,6 +208,11 @@ TEST_F(PortError, AUserWithoutRightsIsToldToJoinDialout) {
   form->CheckBtn->Click();
   EXPECT_EQ(Status(), "NXR4 ユニット接続確認できました : S100");
 }
+
+INSTANTIATE_TEST_SUITE_P(Rights, PortRights, testing::ValuesIn(kRights),
+                         [](const testing::TestParamInfo<RightsCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace e2e

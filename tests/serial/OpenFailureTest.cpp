@@ -1,6 +1,7 @@
 // Why Connect failed, as the driver tells it: the device it tried and the system's reason.
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "PtyDevice.h"
 #include "SerialDrv.h"
@@ -212,29 +214,64 @@ TEST(OpenFailure, AnotherProgramWithTheDeviceOpenKeepsItOut) {
   }
 }
 
-// Runs body in a child that is a plain user (nobody) when we are root, or ourselves
-// otherwise; the child's exit status is body's result.
-int AsPlainUser(const std::function<int()>& body) {
+// Runs body in a child that is a plain user (nobody, with gid as its only group) when we
+// are root, or ourselves otherwise; what body says comes back.
+std::string AsPlainUser(const std::function<std::string()>& body, gid_t gid = kNobody) {
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return "no pipe";
   const pid_t child = fork();
-  if (child < 0) return -1;
+  if (child < 0) return "no fork";
   if (child == 0) {
+    close(pipeFds[0]);
     if (geteuid() == 0) {
-      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(120);
+      if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(kNobody) != 0) _exit(120);
     }
-    _exit(body());
+    const std::string said = body();
+    _exit(write(pipeFds[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0
+                                                                                           : 121);
   }
+  close(pipeFds[1]);
+  std::string said;
+  char buf[256];
+  for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;)
+    said.append(buf, static_cast<std::size_t>(n));
+  close(pipeFds[0]);
   int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "child failed: " + std::to_string(status);
+  return said;
 }
 
-// The child reports what it saw as an exit status: the stage and the errno in one byte.
-int Report(TSerialDriver& d, const std::string& device) {
-  if (d.Connect()) return 100;
-  const auto& f = d.LastOpenFailure();
-  if (f.Device != device) return 101;
-  if (f.Stage != Failure::osOpen) return 102;
-  return f.Error;  // errno values here stay below 100
+// A failure as text, one fact a line, so that a child can tell it and a difference shows.
+std::string Brief(const Failure& f) {
+  std::ostringstream out;
+  out << "stage " << int(f.Stage) << "\ndevice " << f.Device << "\nerror " << f.Error << "\n";
+  return out.str();
+}
+
+std::string Full(const Failure& f) {
+  std::ostringstream out;
+  out << Brief(f) << "link " << f.LinkTarget << "\n";
+  if (f.Access) {
+    const auto& a = *f.Access;
+    out << "node " << a.path << "\nowner " << a.owner << "\ngroup " << a.group << " (" << a.groupId
+        << ")\nmode " << std::oct << a.mode << std::dec << "\nin group " << a.inGroup
+        << "\nlisted in group " << a.listedInGroup << "\n";
+  }
+  return out.str();
+}
+
+Failure OpenFailed(const std::string& device, int error) {
+  Failure f;
+  f.Stage = Failure::osOpen;
+  f.Device = device;
+  f.Error = error;
+  return f;
+}
+
+std::string Report(TSerialDriver& d, const std::function<std::string(const Failure&)>& tell) {
+  if (d.Connect()) return "connected";
+  return tell(d.LastOpenFailure());
 }
 
 TEST(OpenFailure, AUserWithoutRightsToTheDeviceIsToldSo) {
@@ -251,12 +288,66 @@ TEST(OpenFailure, AUserWithoutRightsToTheDeviceIsToldSo) {
     std::ofstream(device) << "x";
     ASSERT_EQ(chmod(device.c_str(), 0), 0);
   }
-  const int seen = AsPlainUser([&] {
+  const std::string seen = AsPlainUser([&] {
     TSerialDriver d(nullptr);
     d.SetPortName(device);
-    return Report(d, device);
+    return Report(d, Brief);
   });
-  EXPECT_EQ(seen, EACCES) << "child exit status";
+  EXPECT_EQ(seen, Brief(OpenFailed(device, EACCES)));
+}
+
+// What the user needs to mend a refused open: the node behind the port-map entry and its
+// links, its owner, group and mode, and whether he is in that group now or at his next login.
+TEST(OpenFailure, ARefusedOpenTellsWhoMayOpenTheDevice) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a device node to a group needs root";
+  const group* dialout = getgrnam("dialout");
+  const passwd* nobody = getpwuid(kNobody);
+  if (dialout == nullptr || nobody == nullptr) GTEST_SKIP() << "no dialout group or no nobody";
+  const gid_t dialoutId = dialout->gr_gid;
+  const gid_t nobodysOwn = nobody->pw_gid;  // what the password database gives nobody
+  const group* own = getgrgid(nobodysOwn);
+  ASSERT_NE(own, nullptr);
+  const std::string ownName = own->gr_name;
+  struct Case {
+    const char* name;
+    gid_t deviceGroup;
+    std::string groupName;
+    mode_t mode;
+    gid_t childGroup;  // the plain user's only group in this login
+    bool inGroup;
+    bool listed;
+  } cases[] = {
+      {"root's alone", 0, "root", 0600, nobodysOwn, false, false},
+      {"dialout's, the user outside it", dialoutId, "dialout", 0660, nobodysOwn, false, false},
+      {"dialout may only read, the user in it", dialoutId, "dialout", 0640, dialoutId, true, false},
+      {"the user's own group, not in this login", nobodysOwn, ownName, 0660, dialoutId, false,
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch scratch;
+    PtyDevice dev;
+    ASSERT_EQ(chown(dev.SlavePath().c_str(), 0, c.deviceGroup), 0);
+    ASSERT_EQ(chmod(dev.SlavePath().c_str(), c.mode), 0);
+    // A port-map entry through a by-id style link, as udev makes them.
+    const fs::path byId = scratch.path / "usb-FTDI_FT232R-if00";
+    const fs::path entry = scratch.path / "COM7";
+    fs::create_symlink(dev.SlavePath(), byId);
+    fs::create_symlink(byId, entry);
+
+    Failure expected = OpenFailed(entry.string(), EACCES);
+    expected.LinkTarget = byId.string();
+    expected.Access = serialport::DeviceAccess{
+        dev.SlavePath(), "root", c.groupName, c.deviceGroup, S_IFCHR | c.mode, c.inGroup, c.listed};
+    const std::string seen = AsPlainUser(
+        [&] {
+          TSerialDriver d(nullptr);
+          d.SetPortName(entry.string());
+          return Report(d, Full);
+        },
+        c.childGroup);
+    EXPECT_EQ(seen, Full(expected));
+  }
 }
 
 TEST(OpenFailure, ATtyHeldExclusivelyIsBusyForAPlainUser) {
@@ -265,12 +356,12 @@ TEST(OpenFailure, ATtyHeldExclusivelyIsBusyForAPlainUser) {
   TSerialDriver holder(nullptr);
   holder.SetPortName(dev.SlavePath());
   ASSERT_TRUE(holder.Connect());  // sets the exclusive flag, which root alone may pass
-  const int seen = AsPlainUser([&] {
+  const std::string seen = AsPlainUser([&] {
     TSerialDriver d(nullptr);
     d.SetPortName(dev.SlavePath());
-    return Report(d, dev.SlavePath());
+    return Report(d, Brief);
   });
-  EXPECT_EQ(seen, EBUSY) << "child exit status";
+  EXPECT_EQ(seen, Brief(OpenFailed(dev.SlavePath(), EBUSY)));
 }
 
 }  // namespace

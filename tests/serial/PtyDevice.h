@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,19 @@ class PtyDevice {
   const std::string& SlavePath() const { return slavePath_; }
   int MasterFd() const { return master_; }
   int SlaveFd() const { return slave_; }
+
+  // The line's speeds as the kernel keeps them (termios2), and another program's way of
+  // setting them, which may leave the two directions apart.
+  struct Speeds {
+    std::uint32_t input;
+    std::uint32_t output;
+    friend bool operator==(const Speeds&, const Speeds&) = default;
+    friend void PrintTo(const Speeds& s, std::ostream* out) {
+      *out << "{in " << s.input << ", out " << s.output << "}";
+    }
+  };
+  Speeds LineSpeeds() const;
+  void SetLineSpeeds(Speeds speeds);
 
   void Send(const std::string& bytes);
   // What the driver sent, up to count bytes, waiting at most timeoutMs for them.

@@ -38,10 +38,11 @@ struct Script {
   const char* name;
   std::vector<Step> steps;
   Faults faults{};
+  Adapter adapter{};
 };
 
 void RunScript(const Script& script) {
-  Engine unit(UnitState{}, script.faults);
+  Engine unit(UnitState{}, script.faults, script.adapter);
   for (const Step& step : script.steps) {
     EXPECT_EQ(Exchange(unit, step.command), step.expected)
         << script.name << ": command " << step.command;
@@ -227,6 +228,58 @@ TEST(EngineTest, FaultModesShapeTheReplies) {
       {"silent overrides the rest", {{"?", ""}}, silentAndSlow},
   };
   for (const Script& s : scripts) RunScript(s);
+}
+
+TEST(EngineTest, AdapterLatencyHoldsEveryReplyOnTheWayToTheTool) {
+  const Adapter adapter{Ms(40)};
+  Faults slowGap = With(&Faults::slowReply);
+  slowGap.slowGap = Ms(20);
+  const std::vector<Script> scripts = {
+      {"queries", {{"?", "40:OK\\r"}, {"U?", "40:NXR4\\r"}}, {}, adapter},
+      {"calibrations keep their own time on top",
+       {{"SON", "40:OK\\r"}, {"CZ", "1040:OK\\r"}, {"CZ", "40:NG\\r"}},
+       {},
+       adapter},
+      {"late", {{"?", "340:OK\\r"}}, With(&Faults::lateReply), adapter},
+      {"slow", {{"?", "40:O 60:K 80:\\r"}}, slowGap, adapter},
+      {"stray", {{"?", "40:OK\\r 40:#\\r"}}, With(&Faults::strayBytes), adapter},
+      {"hang-up once the half reply is through",
+       {{"U?", "40:NX 40:HANGUP"}},
+       With(&Faults::hangUp),
+       adapter},
+      {"silent stays silent", {{"?", ""}}, With(&Faults::silent), adapter},
+  };
+  for (const Script& s : scripts) RunScript(s);
+
+  // The adapter does not keep the unit busy: commands behind a calibration wait for it
+  // alone, and each reply once for the latency.
+  Engine unit(UnitState{}, Faults{}, adapter);
+  unit.Receive("SON\rCZ\r?\r", Ms(0));
+  std::vector<long> at;
+  for (const Action& a : unit.TakeDue(Ms::max())) at.push_back(a.at.count());
+  EXPECT_EQ(at, (std::vector<long>{40, 1040, 1040}));
+}
+
+TEST(EngineTest, NoiseLosesAHalfReceivedLineAndWithholdsStrayBytes) {
+  Faults faults = With(&Faults::strayBytes);
+  faults.strayDelay = Ms(50);
+  Engine unit(UnitState{}, faults);
+  unit.Receive("SON\r", Ms(0));
+  ASSERT_EQ(unit.TakeDue(Ms(0)).size(), 1u);  // OK; #\r waits for 50 ms
+  unit.Noise();                               // bytes at another speed
+  EXPECT_TRUE(unit.TakeDue(Ms(100)).empty()) << "the tool has moved on: no stray bytes";
+  unit.Receive("U", Ms(110));
+  unit.Noise();
+  EXPECT_EQ(unit.Receive("?\r", Ms(200)), std::vector<std::string>{"?"});
+  EXPECT_EQ(unit.TakeDue(Ms(200)).at(0).bytes, "OK\r");
+
+  // A reply already under way still goes out, and the arming from before stays.
+  unit.Receive("CZ\r", Ms(300));
+  unit.Noise();
+  const auto due = unit.TakeDue(Ms::max());
+  ASSERT_FALSE(due.empty());
+  EXPECT_EQ(due[0].bytes, "OK\r");
+  EXPECT_EQ(due[0].at, Ms(1300));
 }
 
 TEST(EngineTest, RepliesAreDueAtTheirTimeAndNotBefore) {

@@ -21,6 +21,8 @@ TEST(OptionsTest, DefaultsAreAWorkingUnitOnCom1) {
   EXPECT_FALSE(o.faults.silent || o.faults.wrongIdentifier || o.faults.ngCalibration ||
                o.faults.shortReply || o.faults.slowReply || o.faults.lateReply ||
                o.faults.strayBytes || o.faults.garbledFullScale || o.faults.hangUp);
+  EXPECT_EQ(o.state.speed, 0u);  // answers at any speed
+  EXPECT_EQ(o.adapter.latency, Ms(0));
   EXPECT_TRUE(o.trace.empty());
   EXPECT_FALSE(o.replace);
 }
@@ -47,6 +49,9 @@ TEST(OptionsTest, EveryOptionSetsItsValue) {
                                   "30",
                                   "--down-time",
                                   "900",
+                                  "--speed",
+                                  "57600",
+                                  "--latency=16",
                                   "--replace"});
   EXPECT_EQ(o.com, 7u);
   EXPECT_EQ(o.state.identifier, "AB12");
@@ -60,7 +65,15 @@ TEST(OptionsTest, EveryOptionSetsItsValue) {
   EXPECT_EQ(o.faults.lateDelay, Ms(7000));
   EXPECT_EQ(o.faults.strayDelay, Ms(30));
   EXPECT_EQ(o.faults.downTime, Ms(900));
+  EXPECT_EQ(o.state.speed, 57600u);
+  EXPECT_EQ(o.adapter.latency, Ms(16));
   EXPECT_TRUE(o.replace);
+}
+
+TEST(OptionsTest, SpeedIsOneOfTheUnitsThree) {
+  for (unsigned speed : {115200u, 57600u, 38400u}) {
+    EXPECT_EQ(ParseOptions({"--speed", std::to_string(speed)}).state.speed, speed);
+  }
 }
 
 TEST(OptionsTest, FaultsCombineFromListsAndRepeats) {
@@ -101,6 +114,16 @@ TEST(OptionsTest, BadArgumentsAreRefused) {
       {"--full-scale", "1000000"},
       {"--full-scale", "+5000"},
       {"--calibration-time", "1.5"},
+      {"--speed", "9600"},
+      {"--speed", "auto"},
+      {"--speed", "0"},
+      {"--speed", "115200.0"},
+      {"--speed", ""},
+      {"--speed"},
+      {"--latency", "-5"},
+      {"--latency", "600001"},
+      {"--latency", "16ms"},
+      {"--latency="},
       {"--trace", ""},
       {"--fault", "slowly"},
       {"--fault", "slow,"},
@@ -126,7 +149,7 @@ TEST(OptionsTest, HelpNamesOnlyWhatTheParserTakes) {
       {"--full-scale", "1"},  {"--calibration-time", "5"}, {"--trace", "-"},
       {"--fault", "silent"},  {"--slow-gap", "1"},         {"--late-delay", "1"},
       {"--stray-delay", "1"}, {"--down-time", "1"},        {"--help", ""},
-      {"--reply", "F?=F:"},
+      {"--reply", "F?=F:"},   {"--speed", "38400"},        {"--latency", "16"},
   };
   std::set<std::string> seen;
   const std::regex option("--[a-z-]+");

@@ -74,4 +74,24 @@ TEST_F(SimDriverTest, ATrickleIsReadWhileItsGapsStayUnderTheLimit) {
   EXPECT_EQ(Ask(port, "U?", 4, 100), "N");
 }
 
+TEST_F(SimDriverTest, AUnitAt38400IsHeardOnlyWhenThePortIsSetTo38400) {
+  simtest::SimProcess sim(config_.Path(), {"--com", "11", "--speed", "38400"});
+  ASSERT_FALSE(sim.WaitReady().empty());
+  TSerialDriver port(nullptr);
+  port.SetPort(11);
+  port.SetBaudRate(br115200);
+  ASSERT_TRUE(port.Connect());
+  // The driver sets each speed on the open port, as a search for the unit's speed does.
+  const struct {
+    TBaudRate rate;
+    const char* reply;
+  } table[] = {
+      {br115200, ""}, {br57600, ""}, {br38400, "OK\r"}, {br57600, ""}, {br38400, "OK\r"},
+  };
+  for (const auto& row : table) {
+    port.SetBaudRate(row.rate);
+    EXPECT_EQ(Ask(port, "?", 2, 300), row.reply) << BaudRateOf(row.rate);
+  }
+}
+
 }  // namespace

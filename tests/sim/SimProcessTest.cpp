@@ -40,7 +40,7 @@ using Clock = std::chrono::steady_clock;
 // The port as the tool holds it.
 class Port {
  public:
-  explicit Port(const fs::path& device, bool exclusive = true)
+  explicit Port(const fs::path& device, bool exclusive = true, speed_t speed = B115200)
       : fd_(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
     if (fd_.Get() < 0) return;
     ok_ = ::flock(fd_.Get(), LOCK_EX | LOCK_NB) == 0;
@@ -48,10 +48,17 @@ class Port {
     termios t{};
     ok_ = ok_ && ::tcgetattr(fd_.Get(), &t) == 0;
     ::cfmakeraw(&t);
-    ::cfsetspeed(&t, B115200);
+    ::cfsetspeed(&t, speed);
     ok_ = ok_ && ::tcsetattr(fd_.Get(), TCSANOW, &t) == 0;
   }
   bool Ok() const { return ok_; }
+
+  bool SetSpeed(speed_t speed) {
+    termios t{};
+    if (::tcgetattr(fd_.Get(), &t) != 0) return false;
+    ::cfsetspeed(&t, speed);
+    return ::tcsetattr(fd_.Get(), TCSANOW, &t) == 0;
+  }
   int Get() const { return fd_.Get(); }
 
   bool Send(const std::string& command) {
@@ -140,6 +147,104 @@ TEST_F(SimProcessTest, AnswersTheCommandTableThroughTheLinkedDevice) {
   text << in.rdbuf();
   EXPECT_NE(text.str().find("tool  CFGA3012345\\r\n"), std::string::npos) << text.str();
   EXPECT_NE(text.str().find("unit  012345\\r\n"), std::string::npos) << text.str();
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+speed_t SpeedCode(unsigned bitsPerSecond) {
+  switch (bitsPerSecond) {
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    default:
+      return B115200;
+  }
+}
+
+// The speed is read for each command on the port as it is, so one open port tries them
+// all in turn, the way a tool looks for a unit's speed, and comes back to a wrong one.
+TEST_F(SimProcessTest, AnswersOnlyAtItsOwnSpeed) {
+  const struct {
+    unsigned unitSpeed;  // 0: no --speed
+    std::vector<unsigned> portSpeeds;
+  } table[] = {
+      {38400, {115200, 57600, 38400, 57600, 38400}},
+      {57600, {38400, 57600, 115200}},
+      {115200, {115200, 38400, 115200}},
+      {0, {38400, 57600, 115200}},
+  };
+  const fs::path trace = config_ / "trace.txt";
+  for (const auto& row : table) {
+    const std::string unit = std::to_string(row.unitSpeed);
+    std::vector<std::string> args = {"--com", "3", "--trace", trace.string()};
+    if (row.unitSpeed != 0) args.insert(args.end(), {"--speed", unit});
+    SimProcess sim(config_, args);
+    ASSERT_FALSE(sim.WaitReady().empty()) << unit;
+    Port port(Entry(3), true, SpeedCode(row.portSpeeds.front()));
+    ASSERT_TRUE(port.Ok()) << unit;
+    std::vector<std::string> notes;
+    for (unsigned speed : row.portSpeeds) {
+      ASSERT_TRUE(port.SetSpeed(SpeedCode(speed)));
+      const bool answered = row.unitSpeed == 0 || speed == row.unitSpeed;
+      ASSERT_TRUE(port.Send("?"));
+      // Silence is what is waited for here; a short limit keeps the test quick.
+      EXPECT_EQ(port.Read(3, answered ? kPatience : 300ms), answered ? "OK\r" : "")
+          << "unit at " << unit << ", port at " << speed;
+      if (!answered) {
+        notes.push_back("at " + std::to_string(speed) + " baud, unit speaks " + unit +
+                        ": ignored ?\\r\n");
+      }
+    }
+    EXPECT_EQ(sim.Stop(), 0);
+    const std::string text = ReadFile(trace);
+    for (const std::string& note : notes) EXPECT_NE(text.find(note), std::string::npos) << text;
+    if (notes.empty()) {
+      EXPECT_EQ(text.find("ignored"), std::string::npos) << text;
+    }
+  }
+}
+
+TEST_F(SimProcessTest, LatencyHoldsEachReplyBeforeTheToolGetsIt) {
+  SimProcess sim(config_, {"--com", "8", "--latency", "300", "--calibration-time", "200"});
+  ASSERT_FALSE(sim.WaitReady().empty());
+  Port port(Entry(8));
+  ASSERT_TRUE(port.Ok());
+  const struct {
+    const char* command;
+    std::size_t length;
+    const char* reply;
+    std::chrono::milliseconds atLeast;
+  } table[] = {
+      {"?", 2, "OK\r", 300ms},
+      {"U?", 4, "NXR4\r", 300ms},
+      {"SON", 2, "OK\r", 300ms},
+      {"CZ", 2, "OK\r", 500ms},  // the calibration time on top
+  };
+  for (const auto& row : table) {
+    const auto start = Clock::now();
+    EXPECT_EQ(port.Ask(row.command, row.length), row.reply) << row.command;
+    const auto took = Clock::now() - start;
+    EXPECT_GE(took, row.atLeast) << row.command;
+    EXPECT_LT(took, row.atLeast + 3s) << row.command;  // loose: the machine may be busy
+  }
+  EXPECT_EQ(sim.Stop(), 0);
+}
+
+TEST_F(SimProcessTest, AStopEndsItWhileAReplyWaitsInTheAdapter) {
+  SimProcess sim(config_, {"--com", "8", "--latency", "600000"});
+  ASSERT_FALSE(sim.WaitReady().empty());
+  Port port(Entry(8));
+  ASSERT_TRUE(port.Ok());
+  ASSERT_TRUE(port.Send("?"));
+  EXPECT_EQ(port.Read(3, 300ms), "");
+  EXPECT_EQ(sim.Stop(), 0);  // in time, not after the latency
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Entry(8))));
 }
 
 TEST_F(SimProcessTest, SurvivesTheToolClosingAndReopeningThePort) {

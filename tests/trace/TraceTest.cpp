@@ -1,4 +1,4 @@
-#include "Trace.h"
+#include "LineTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace sim {
+namespace nxr4 {
 namespace {
 
 TEST(TraceTest, EscapeShowsEveryByteReadably) {
@@ -42,4 +42,4 @@ TEST(TraceTest, UnwritableFileIsAnError) {
 }
 
 }  // namespace
-}  // namespace sim
+}  // namespace nxr4

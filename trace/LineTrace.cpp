@@ -1,11 +1,11 @@
-#include "Trace.h"
+#include "LineTrace.h"
 
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
 
-namespace sim {
+namespace nxr4 {
 
 std::string Escape(std::string_view bytes) {
   std::string out;
@@ -66,4 +66,4 @@ void Trace::Write(const std::string& line) {
   *out_ << line << std::endl;
 }
 
-}  // namespace sim
+}  // namespace nxr4
