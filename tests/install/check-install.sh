@@ -34,6 +34,7 @@ expected=(
   "usr/share/icons/hicolor/scalable/apps/nxr4cal.svg 644"
   "usr/share/man/man1/nxr4-sim.1.gz 644"
   "usr/share/man/man1/nxr4cal.1.gz 644"
+  "usr/share/man/man1/nxr4ctl.1.gz 644"
   "usr/share/metainfo/io.github.nxr4cal.nxr4cal.metainfo.xml 644"
 )
 if ! diff <(printf '%s\n' "${expected[@]}") \
@@ -96,15 +97,17 @@ for file in "$root"/usr/bin/*; do
   [[ "$whatis" == *": \"$bin - "* ]] || fail "${page#"$root"/} has no NAME line for $bin: $whatis"
 done
 
-# Every long option that nxr4-sim --help names is in its page (roff writes - as \-).
-sim="$root/usr/bin/nxr4-sim"
-sim_page="$root/usr/share/man/man1/nxr4-sim.1.gz"
-if [[ -x "$sim" && -f "$sim_page" ]]; then
-  long_options() { grep -o -- '--[a-z][a-z-]*' | LC_ALL=C sort -u; }
-  missing=$(LC_ALL=C comm -23 <("$sim" --help | long_options) \
-    <(zcat "$sim_page" | sed 's/\\-/-/g' | long_options))
-  [[ -z "$missing" ]] || fail "nxr4-sim --help has options its page lacks:" $missing
-fi
+# Every long option that nxr4-sim's and nxr4ctl's --help name is in their pages (roff writes
+# - as \-).
+long_options() { grep -o -- '--[a-z][a-z-]*' | LC_ALL=C sort -u; }
+for bin in nxr4-sim nxr4ctl; do
+  program="$root/usr/bin/$bin"
+  page="$root/usr/share/man/man1/$bin.1.gz"
+  [[ -x "$program" && -f "$page" ]] || continue
+  missing=$(LC_ALL=C comm -23 <(env -u DISPLAY "$program" --help | long_options) \
+    <(zcat "$page" | sed 's/\\-/-/g' | long_options))
+  [[ -z "$missing" ]] || fail "$bin --help has options its page lacks:" $missing
+done
 
 metainfo="$root/usr/share/metainfo/io.github.nxr4cal.nxr4cal.metainfo.xml"
 if [[ -f "$metainfo" ]]; then
