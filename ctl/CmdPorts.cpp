@@ -45,9 +45,8 @@ std::string Holder(const std::string& device) {
 }
 
 const SerialDevice* Known(const std::vector<SerialDevice>& devices, const std::string& node) {
-  std::error_code ec;
   for (const auto& d : devices)
-    if (fs::equivalent(d.node, node, ec)) return &d;
+    if (SameDevice(d.node, node)) return &d;
   return nullptr;
 }
 
@@ -71,7 +70,7 @@ std::vector<Row> Rows() {
   }
   for (const auto& d : devices) {
     const bool reached = std::any_of(rows.begin(), rows.end(), [&](const Row& r) {
-      return r.exists && fs::equivalent(r.device, d.node, ec);
+      return r.exists && SameDevice(r.device, d.node);
     });
     if (!reached) rows.push_back({{}, d.node, true, d, {}, nullptr});
   }

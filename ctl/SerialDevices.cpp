@@ -1,5 +1,7 @@
 #include "SerialDevices.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <fstream>
 #include <system_error>
@@ -47,12 +49,16 @@ void AddUsb(const fs::path& sysEntry, SerialDevice& device) {
   }
 }
 
-bool SameFile(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  return fs::equivalent(a, b, ec);
-}
-
 }  // namespace
+
+bool SameDevice(const fs::path& a, const fs::path& b) {
+  // std::filesystem::equivalent gives up on two device nodes; stat does not.
+  struct stat sa {};
+  struct stat sb {};
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  if (S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode)) return sa.st_rdev == sb.st_rdev;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
 
 std::vector<SerialDevice> SerialDevices(const DevicePaths& paths) {
   std::vector<SerialDevice> devices;
@@ -80,7 +86,7 @@ std::string ByIdName(const fs::path& path, const DevicePaths& paths) {
   std::error_code ec;
   std::vector<fs::path> names;
   for (const auto& entry : fs::directory_iterator(paths.byId, ec))
-    if (SameFile(entry.path(), path)) names.push_back(entry.path());
+    if (SameDevice(entry.path(), path)) names.push_back(entry.path());
   if (names.empty()) return {};
   // One adapter can have several interfaces' names; the shortest is the plainest.
   return std::min_element(

@@ -23,6 +23,9 @@ struct SerialDevice {
 // Every ttyS (with a UART behind it), ttyUSB and ttyACM device there is, by name.
 std::vector<SerialDevice> SerialDevices(const DevicePaths& paths = {});
 
+// Whether both paths, links followed, are the same device (or the same file).
+bool SameDevice(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // The by-id name that leads to the same device as path, or empty.
 std::string ByIdName(const std::filesystem::path& path, const DevicePaths& paths = {});
 

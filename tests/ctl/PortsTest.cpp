@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "CtlFixture.h"
 
@@ -93,6 +94,20 @@ TEST_F(CtlTest, PortsWithoutProbeOpensNothing) {
   EXPECT_TRUE(row["holder"].isNull());
   EXPECT_FALSE(row.contains("probe"));
   EXPECT_TRUE(ToolLines(SimTrace(7)).empty());
+
+  // A device that a COM name reaches is not listed again on its own.
+  std::set<QString> reached;
+  const QJsonArray all = JsonOf(o.out)["ports"].toArray();
+  for (const auto& value : all) {
+    const QJsonObject r = value.toObject();
+    if (r["com"].isString() && r["exists"].toBool()) reached.insert(r["device"].toString());
+  }
+  for (const auto& value : all) {
+    const QJsonObject r = value.toObject();
+    if (r["com"].isNull()) {
+      EXPECT_EQ(reached.count(r["device"].toString()), 0u) << o.out;
+    }
+  }
 
   const Outcome text = Run({"ports"});
   EXPECT_EQ(text.status, 0);

@@ -86,5 +86,14 @@ TEST_F(FakeSystem, ByIdNameFollowsEveryWayToTheSameDevice) {
   EXPECT_EQ(ByIdName(root_ / "nothing", paths_), "");
 }
 
+// Device nodes are what the real /dev holds: two names of one node are the same device.
+TEST_F(FakeSystem, ByIdNameKnowsRealDeviceNodes) {
+  fs::create_symlink("/dev/null", paths_.byId / "usb-Null_Device-if00");
+  EXPECT_EQ(ByIdName("/dev/null", paths_), (paths_.byId / "usb-Null_Device-if00").string());
+  EXPECT_EQ(ByIdName("/dev/zero", paths_), "");
+  EXPECT_TRUE(SameDevice(paths_.byId / "usb-Null_Device-if00", "/dev/null"));
+  EXPECT_FALSE(SameDevice("/dev/null", "/dev/zero"));
+}
+
 }  // namespace
 }  // namespace ctl
