@@ -58,7 +58,8 @@ bool Report::FinishInterrupted(int signal) {
   if (finished_) return false;
   finished_ = true;
   ClearProgressLocked();
-  error_ = std::string("interrupted by ") + (signal == SIGINT ? "Ctrl+C" : ::sigabbrev_np(signal));
+  error_ = "interrupted by " +
+           (signal == SIGINT ? std::string("Ctrl+C") : "SIG" + std::string(::sigabbrev_np(signal)));
   object_["error"] = QString::fromStdString(error_);
   WriteResult(false, kSignalBase + signal);
   return true;

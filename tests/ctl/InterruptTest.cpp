@@ -1,10 +1,14 @@
 // The long waits: progress on a terminal only, and Ctrl+C in the middle of one.
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -60,6 +64,8 @@ struct Interruption {
   const char* name;
   bool json;
   bool terminal;
+  int signal;
+  const char* says;
 };
 
 void PrintTo(const Interruption& c, std::ostream* os) {
@@ -68,7 +74,7 @@ void PrintTo(const Interruption& c, std::ostream* os) {
 
 class CtrlC : public CtlTest, public ::testing::WithParamInterface<Interruption> {};
 
-TEST_P(CtrlC, DuringTheWaitEndsWith130AndLeavesThePortFree) {
+TEST_P(CtrlC, DuringTheWaitEndsWith128PlusTheSignalAndLeavesThePortFree) {
   const Interruption& c = GetParam();
   const std::string device = StartSim({"--calibration-time", "1500"}, 2);
   ASSERT_FALSE(device.empty());
@@ -77,41 +83,107 @@ TEST_P(CtrlC, DuringTheWaitEndsWith130AndLeavesThePortFree) {
   CtlProcess run(Config(), args, c.terminal);
   ASSERT_TRUE(AwaitTrace(SimTrace(2), "CZ", false));
   std::this_thread::sleep_for(300ms);  // well inside the wait
-  run.Signal(SIGINT);
+  run.Signal(c.signal);
   const Outcome o = run.Finish();
-  EXPECT_EQ(o.status, 130) << o.out << o.err;
+  EXPECT_EQ(o.status, 128 + c.signal) << o.out << o.err;
   if (c.json) {
     const QJsonObject json = JsonOf(o.out);
     EXPECT_EQ(json["ok"], false) << o.out;
-    EXPECT_EQ(json["exit"], 130);
-    EXPECT_EQ(json["error"], "interrupted by Ctrl+C");
+    EXPECT_EQ(json["exit"], 128 + c.signal);
+    EXPECT_EQ(json["error"], c.says);
     EXPECT_EQ(json["detail"], "S100");
   } else {
-    EXPECT_NE(o.err.find("nxr4ctl: interrupted by Ctrl+C"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(std::string("nxr4ctl: ") + c.says), std::string::npos) << o.err;
   }
   if (c.terminal) {
     EXPECT_NE(o.out.find("zero calibration: "), std::string::npos) << o.out;
     EXPECT_TRUE(o.out.ends_with("\r\033[K")) << o.out;
   }
 
-  // The exclusive flag is off again (root would not notice it when opening), and a second
-  // run on the same port works once the unit has finished what it was doing.
-  {
-    const simtest::Fd look(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    ASSERT_GE(look.Get(), 0);
-    int exclusive = -1;
-    ASSERT_EQ(::ioctl(look.Get(), TIOCGEXCL, &exclusive), 0);
-    EXPECT_EQ(exclusive, 0);
-  }
+  // A second run on the same port works once the unit has finished what it was doing.
   ASSERT_TRUE(AwaitTrace(SimTrace(2), "CZ", true));
   const Outcome again = Run({"check", "-p", "COM2"});
   EXPECT_EQ(again.status, 0) << again.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, CtrlC,
-                         ::testing::Values(Interruption{"json_into_a_pipe", true, false},
-                                           Interruption{"text_on_a_terminal", false, true}),
+                         ::testing::Values(Interruption{"json_into_a_pipe", true, false, SIGINT,
+                                                        "interrupted by Ctrl+C"},
+                                           Interruption{"text_on_a_terminal", false, true, SIGINT,
+                                                        "interrupted by Ctrl+C"},
+                                           Interruption{"terminated", true, false, SIGTERM,
+                                                        "interrupted by SIGTERM"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A unit of the test's own on a pseudo-terminal whose far side the test keeps: the
+// simulator forgets the exclusive flag on the last close as a real port does, this one
+// keeps it as a pseudo-terminal does, so only nxr4ctl itself can have cleared it.
+class KeptLine {
+ public:
+  KeptLine() {
+    int slave = -1;
+    char name[64] = {};
+    termios raw{};
+    ::cfmakeraw(&raw);
+    if (::openpty(&master_, &slave, name, &raw, nullptr) != 0) return;
+    ::close(slave);
+    device_ = name;
+    answer_ = std::jthread([this](std::stop_token stop) { Answer(stop); });
+  }
+  ~KeptLine() {
+    answer_.request_stop();
+    if (answer_.joinable()) answer_.join();
+    ::close(master_);
+  }
+  const std::string& Device() const { return device_; }
+  bool HeardCz() const { return heardCz_; }
+
+ private:
+  // Every command of the connection check and SON; CZ never.
+  void Answer(std::stop_token stop) {
+    std::string line;
+    while (!stop.stop_requested()) {
+      pollfd p{master_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      char c = 0;
+      if (::read(master_, &c, 1) != 1) {
+        std::this_thread::sleep_for(5ms);  // no far side open just now
+        continue;
+      }
+      if (c != '\r') {
+        line += c;
+        continue;
+      }
+      const std::string reply = line == "U?" ? "NXR4\r" : line == "V?" ? "K001\r" : "OK\r";
+      if (line == "CZ") heardCz_ = true;
+      if (line != "CZ") (void)!::write(master_, reply.data(), reply.size());
+      line.clear();
+    }
+  }
+
+  int master_ = -1;
+  std::string device_;
+  std::atomic<bool> heardCz_{false};
+  std::jthread answer_;
+};
+
+TEST_F(CtlTest, CtrlCClearsTheExclusiveFlagThatAPseudoTerminalWouldKeep) {
+  KeptLine line;
+  ASSERT_FALSE(line.Device().empty());
+  CtlProcess run(Config(), {"zero", "-p", line.Device()});
+  const auto deadline = std::chrono::steady_clock::now() + simtest::kPatience;
+  while (!line.HeardCz() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(line.HeardCz());
+  run.Signal(SIGINT);
+  EXPECT_EQ(run.Finish().status, 130);
+
+  const simtest::Fd look(::open(line.Device().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  ASSERT_GE(look.Get(), 0);
+  int exclusive = -1;
+  ASSERT_EQ(::ioctl(look.Get(), TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0) << "root opens it anyway; anybody else would get EBUSY";
+}
 
 }  // namespace
 }  // namespace ctltest
