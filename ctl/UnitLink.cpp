@@ -60,8 +60,11 @@ UnitLink::UnitLink(const std::string& port, const nxr4::ExchangeWatch* watch)
 }
 
 UnitLink::~UnitLink() {
-  if (held_) interrupt::ReleasePort(driver_->PortHandle());
+  // Closed before it is let go, so that no signal finds it open and unknown; one that comes
+  // in between clears the flag of a closed descriptor, which does no harm.
+  const int fd = driver_->PortHandle();
   driver_->Disconnect();
+  if (held_) interrupt::ReleasePort(fd);
 }
 
 bool UnitLink::Open(std::uint32_t bitsPerSecond) {
