@@ -24,6 +24,7 @@ fi
 expected=(
   "usr/bin/nxr4-sim 755"
   "usr/bin/nxr4cal 755"
+  "usr/bin/nxr4ctl 755"
   "usr/share/applications/nxr4cal.desktop 644"
   "usr/share/doc/nxr4cal/changelog.Debian.gz 644"
   "usr/share/doc/nxr4cal/changelog.gz 644"
@@ -33,6 +34,7 @@ expected=(
   "usr/share/icons/hicolor/scalable/apps/nxr4cal.svg 644"
   "usr/share/man/man1/nxr4-sim.1.gz 644"
   "usr/share/man/man1/nxr4cal.1.gz 644"
+  "usr/share/man/man1/nxr4ctl.1.gz 644"
   "usr/share/metainfo/io.github.nxr4cal.nxr4cal.metainfo.xml 644"
 )
 if ! diff <(printf '%s\n' "${expected[@]}") \
@@ -42,7 +44,7 @@ fi
 
 # A binary in /usr/bin must find its libraries by the system's rules, not a search path of
 # the build tree's.
-for bin in nxr4cal nxr4-sim; do
+for bin in nxr4cal nxr4ctl nxr4-sim; do
   file="$root/usr/bin/$bin"
   [[ -f "$file" ]] || continue
   if paths=$(readelf -d "$file" | grep -E '\((RPATH|RUNPATH)\)'); then
@@ -113,6 +115,16 @@ for bin in nxr4-sim nxr4cal; do
   [[ "$said" == "$bin $version" ]] || fail "$bin --version says '$said'"
 done
 
+# nxr4ctl's page lists its options with its commands: every long option --help names is in it.
+for bin in nxr4ctl; do
+  program="$root/usr/bin/$bin"
+  page="$root/usr/share/man/man1/$bin.1.gz"
+  [[ -x "$program" && -f "$page" ]] || continue
+  missing=$(LC_ALL=C comm -23 <(env -u DISPLAY "$program" --help | long_options) \
+    <(zcat "$page" | sed 's/\\-/-/g' | long_options))
+  [[ -z "$missing" ]] || fail "$bin --help has options its page lacks:" $missing
+done
+
 metainfo="$root/usr/share/metainfo/io.github.nxr4cal.nxr4cal.metainfo.xml"
 if [[ -f "$metainfo" ]]; then
   "$appstreamcli" validate --no-net "$metainfo" >&2 || fail "appstreamcli rejects the metainfo"
@@ -179,6 +191,15 @@ if [[ -x "$root/usr/bin/nxr4-sim" ]]; then
     fail "installed nxr4-sim --help failed"
   elif ! grep -q -- '--com' <<<"$help"; then
     fail "installed nxr4-sim --help does not list --com"
+  fi
+fi
+
+# The installed nxr4ctl runs without a display.
+if [[ -x "$root/usr/bin/nxr4ctl" ]]; then
+  if ! help=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/nxr4ctl" --help); then
+    fail "installed nxr4ctl --help failed"
+  elif ! grep -q -- 'ports \[--probe\]' <<<"$help"; then
+    fail "installed nxr4ctl --help does not list ports"
   fi
 fi
 

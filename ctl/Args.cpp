@@ -1,0 +1,186 @@
+#include "Args.h"
+
+#include <array>
+#include <cctype>
+#include <utility>
+
+namespace ctl {
+
+namespace {
+
+constexpr std::array<std::pair<const char*, Command>, 9> kCommands{{
+    {"ports", Command::Ports},
+    {"map", Command::Map},
+    {"check", Command::Check},
+    {"read", Command::Read},
+    {"write", Command::Write},
+    {"zero", Command::Zero},
+    {"load", Command::Load},
+    {"backup", Command::Backup},
+    {"restore", Command::Restore},
+}};
+
+bool IsValueWord(const std::string& word) {
+  return word == "-" || word[0] != '-' || std::isdigit(static_cast<unsigned char>(word[1])) != 0;
+}
+
+std::uint32_t Speed(const std::string& text) {
+  for (std::uint32_t speed : {115200u, 57600u, 38400u})
+    if (text == std::to_string(speed)) return speed;
+  throw UsageError("--speed: '" + text + "' is not 115200, 57600, 38400 or auto");
+}
+
+// Each option the command line knows: whether it takes a value, and where it goes.
+void Apply(Invocation& inv, const std::string& name, const std::optional<std::string>& value) {
+  if (name == "--port") {
+    inv.port = *value;
+    inv.portGiven = true;
+  } else if (name == "--speed") {
+    inv.speed = *value == "auto" ? std::nullopt : std::optional(Speed(*value));
+    inv.speedGiven = true;
+  } else if (name == "--trace") {
+    if (value->empty()) throw UsageError("--trace: empty file name");
+    inv.trace = *value;
+  } else if (name == "--full-scale") {
+    inv.fullScale = *value;
+  } else if (name == "--decimal-point") {
+    inv.decimalPoint = *value;
+  } else if (name == "--rate") {
+    inv.rate = *value;
+  } else if (name == "--json") {
+    inv.json = true;
+  } else if (name == "--help") {
+    inv.help = true;
+  } else if (name == "--version") {
+    inv.version = true;
+  } else if (name == "--probe") {
+    inv.probe = true;
+  } else if (name == "--remove") {
+    inv.remove = true;
+  }
+}
+
+bool TakesValue(const std::string& name) {
+  return name == "--port" || name == "--speed" || name == "--trace" || name == "--full-scale" ||
+         name == "--decimal-point" || name == "--rate";
+}
+
+bool IsFlag(const std::string& name) {
+  return name == "--json" || name == "--help" || name == "--version" || name == "--probe" ||
+         name == "--remove";
+}
+
+void Place(Invocation& inv, const std::string& word) {
+  if (inv.command != Command::None) {
+    inv.operands.push_back(word);
+    return;
+  }
+  for (const auto& [text, command] : kCommands) {
+    if (word == text) {
+      inv.command = command;
+      return;
+    }
+  }
+  throw UsageError("unknown command '" + word + "'");
+}
+
+// What each command takes beyond the common options, checked once everything is read.
+void CheckFit(const Invocation& inv) {
+  if (inv.help || inv.version) return;
+  const Command c = inv.command;
+  if (c == Command::None) throw UsageError("no command given");
+  const std::string name = CommandName(c);
+  auto refuse = [&](bool given, const char* option) {
+    if (given) throw UsageError(std::string(option) + " does not go with " + name);
+  };
+  const bool local = c == Command::Ports || c == Command::Map;
+  refuse(local && inv.portGiven, "--port");
+  refuse(local && inv.speedGiven, "--speed");
+  refuse(local && !inv.trace.empty(), "--trace");
+  refuse(c != Command::Ports && inv.probe, "--probe");
+  refuse(c != Command::Map && inv.remove, "--remove");
+  refuse(c != Command::Write && inv.fullScale.has_value(), "--full-scale");
+  refuse(c != Command::Write && inv.decimalPoint.has_value(), "--decimal-point");
+  refuse(c != Command::Write && inv.rate.has_value(), "--rate");
+
+  std::size_t wanted = 0;
+  const char* what = "";
+  switch (c) {
+    case Command::Map:
+      wanted = inv.remove ? 1 : 2;
+      what = inv.remove ? "COMn" : "COMn and DEVICE";
+      break;
+    case Command::Load:
+      wanted = 1;
+      what = "the load VALUE";
+      break;
+    case Command::Backup:
+    case Command::Restore:
+      wanted = 1;
+      what = "a FILE";
+      break;
+    default:
+      break;
+  }
+  if (inv.operands.size() < wanted) throw UsageError(name + " needs " + what);
+  if (inv.operands.size() > wanted)
+    throw UsageError("unexpected '" + inv.operands[wanted] + "' after " + name);
+  if (c == Command::Write && !(inv.fullScale && inv.decimalPoint && inv.rate))
+    throw UsageError("write needs --full-scale, --decimal-point and --rate");
+}
+
+}  // namespace
+
+const char* CommandName(Command command) {
+  for (const auto& [text, c] : kCommands)
+    if (c == command) return text;
+  return "";
+}
+
+Invocation ParseArgs(const std::vector<std::string>& args) {
+  Invocation inv;
+  bool onlyValues = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (onlyValues || word.empty() || IsValueWord(word)) {
+      Place(inv, word);
+      continue;
+    }
+    if (word == "--") {
+      onlyValues = true;
+      continue;
+    }
+    std::string name = word;
+    std::optional<std::string> value;
+    if (word.starts_with("--")) {
+      if (const auto eq = word.find('='); eq != std::string::npos) {
+        name = word.substr(0, eq);
+        value = word.substr(eq + 1);
+      }
+    } else if (word == "-h") {
+      name = "--help";
+    } else if (word.starts_with("-p")) {
+      name = "--port";
+      if (word.size() > 2) value = word.substr(2);
+    } else {
+      throw UsageError("unknown option '" + word + "'");
+    }
+    if (IsFlag(name)) {
+      if (value) throw UsageError(name + " takes no value");
+    } else if (TakesValue(name)) {
+      // The next word is the value whatever it looks like: --full-scale -5 is a value
+      // the checks refuse, not an option.
+      if (!value) {
+        if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
+        value = args[++i];
+      }
+    } else {
+      throw UsageError("unknown option '" + name + "'");
+    }
+    Apply(inv, name, value);
+  }
+  CheckFit(inv);
+  return inv;
+}
+
+}  // namespace ctl

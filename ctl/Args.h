@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ctl {
+
+enum class Command { None, Ports, Map, Check, Read, Write, Zero, Load, Backup, Restore };
+
+// What one run was asked to do, as the command line says it.
+struct Invocation {
+  Command command = Command::None;
+  std::string port = "COM1";  // the window's first entry when none is given
+  bool portGiven = false;
+  std::optional<std::uint32_t> speed = 115200;  // none: try each speed the unit may use
+  bool speedGiven = false;
+  bool json = false;
+  std::string trace;  // empty: none
+  bool help = false;
+  bool version = false;
+  bool probe = false;
+  bool remove = false;
+  std::optional<std::string> fullScale;
+  std::optional<std::string> decimalPoint;
+  std::optional<std::string> rate;
+  std::vector<std::string> operands;  // the command's own, after its name
+};
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The arguments without the program name. Options may come before or after the command;
+// a word that starts with '-' and a digit is a value (a negative load), and everything
+// after "--" is. Throws UsageError.
+Invocation ParseArgs(const std::vector<std::string>& args);
+
+const char* CommandName(Command command);
+
+}  // namespace ctl

@@ -1,0 +1,83 @@
+// map COMn DEVICE, map --remove COMn: the port map entries the window and nxr4ctl open
+// COM names through.
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+#include "Commands.h"
+#include "Exit.h"
+#include "PortMap.h"
+#include "SerialDevices.h"
+#include "UnitLink.h"
+
+namespace ctl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int Remove(Report& report, const std::string& com, const fs::path& entry) {
+  std::error_code ec;
+  const auto status = fs::symlink_status(entry, ec);
+  if (!fs::exists(status)) {
+    report.Say(com + " had no entry");
+    return kDone;
+  }
+  if (!fs::is_symlink(status))
+    return report.Fail(kRefused, entry.string() + " is not a link; left alone");
+  const fs::path target = fs::read_symlink(entry, ec);
+  if (!fs::remove(entry, ec))
+    return report.Fail(kRefused, "cannot remove " + entry.string() + ": " + ec.message());
+  report.Set("device", QString::fromStdString(target.string()));
+  report.Say(com + " removed (it led to " + target.string() + ")");
+  return kDone;
+}
+
+int Write(Report& report, const std::string& com, const fs::path& entry,
+          const std::string& device) {
+  std::error_code ec;
+  // The entry is read from the map's folder: a relative path must not be taken from there.
+  const fs::path target = fs::absolute(device, ec).lexically_normal();
+  if (!fs::exists(target, ec)) return report.Fail(kRefused, "no such device: " + device);
+  if (!fs::is_character_file(target, ec))
+    return report.Fail(kRefused, device + " is not a device (a serial port is a character device)");
+
+  fs::create_directories(entry.parent_path(), ec);
+  // Made beside the entry and renamed over it: the entry is always either the old link
+  // or the new one.
+  const fs::path fresh = entry.parent_path() /
+                         (".tmp-" + entry.filename().string() + "-" + std::to_string(::getpid()));
+  fs::remove(fresh, ec);
+  fs::create_symlink(target, fresh, ec);
+  if (!ec) fs::rename(fresh, entry, ec);
+  if (ec) {
+    fs::remove(fresh, ec);
+    return report.Fail(kRefused, "cannot write " + entry.string() + ": " + ec.message());
+  }
+  report.Set("device", QString::fromStdString(target.string()));
+  report.Say(com + " -> " + target.string());
+
+  const DevicePaths paths;
+  const std::string byId = ByIdName(target, paths);
+  report.Set("by_id", byId.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(byId)));
+  if (!byId.empty() && target.parent_path() != paths.byId)
+    report.Note(byId + " is the same device under a name that survives a replug: nxr4ctl map " +
+                com + " " + byId);
+  return kDone;
+}
+
+}  // namespace
+
+int RunMap(const Invocation& inv, Report& report) {
+  const std::string& name = inv.operands.front();
+  const unsigned n = ComNumberOf(name);
+  if (n == 0) return report.Fail(kRefused, "'" + name + "' is not a port name such as COM5");
+  const std::string com = "COM" + std::to_string(n);
+  report.Set("port", QString::fromStdString(com));
+  const fs::path entry = portmap::Dir() / com;
+  report.Set("entry", QString::fromStdString(entry.string()));
+  return inv.remove ? Remove(report, com, entry) : Write(report, com, entry, inv.operands[1]);
+}
+
+}  // namespace ctl

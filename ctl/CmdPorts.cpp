@@ -1,0 +1,205 @@
+// ports [--probe]: COM1 to COM20 of the port map and every serial device, who holds each,
+// and with --probe which of them has an NXR4 unit behind it and at what speed.
+#include <sys/stat.h>
+
+#include <QJsonArray>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "Commands.h"
+#include "Exit.h"
+#include "PortHolders.h"
+#include "PortMap.h"
+#include "Probe.h"
+#include "SerialDevices.h"
+#include "UnitText.h"
+
+namespace ctl {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr unsigned kWindowPorts = 20;
+
+struct Row {
+  std::string com;     // empty for a device no COM name reaches
+  std::string device;  // the device node; for a map entry that leads nowhere, its target
+  bool exists = false;
+  SerialDevice facts;
+  std::string holder;
+  const ProbeResult* probe = nullptr;
+};
+
+std::string Holder(const std::string& device) {
+  struct stat st {};
+  if (::stat(device.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return {};
+  const auto holders = serialport::OtherHolders(st.st_rdev);
+  std::string text;
+  for (const auto& h : holders)
+    text += (text.empty() ? "" : ", ") + h.name + " (PID " + std::to_string(h.pid) + ")";
+  return text;
+}
+
+const SerialDevice* Known(const std::vector<SerialDevice>& devices, const std::string& node) {
+  for (const auto& d : devices)
+    if (SameDevice(d.node, node)) return &d;
+  return nullptr;
+}
+
+std::vector<Row> Rows() {
+  const auto devices = SerialDevices();
+  std::vector<Row> rows;
+  std::error_code ec;
+  for (unsigned n = 1; n <= kWindowPorts; ++n) {
+    Row row;
+    row.com = "COM" + std::to_string(n);
+    const fs::path entry = portmap::Dir() / row.com;
+    const bool mapped = fs::is_symlink(fs::symlink_status(entry, ec)) || fs::exists(entry, ec);
+    const std::string target = portmap::Resolve(R"(\\.\)" + row.com);
+    if (!mapped && Known(devices, target) == nullptr) continue;  // no UART behind ttyS<n-1>
+    row.exists = fs::exists(target, ec);
+    row.device =
+        row.exists ? fs::canonical(target, ec).string() : fs::read_symlink(entry, ec).string();
+    if (const SerialDevice* known = row.exists ? Known(devices, row.device) : nullptr)
+      row.facts = *known;
+    rows.push_back(row);
+  }
+  for (const auto& d : devices) {
+    const bool reached = std::any_of(rows.begin(), rows.end(), [&](const Row& r) {
+      return r.exists && SameDevice(r.device, d.node);
+    });
+    if (!reached) rows.push_back({{}, d.node, true, d, {}, nullptr});
+  }
+  for (auto& row : rows)
+    if (row.exists) row.holder = Holder(row.device);
+  return rows;
+}
+
+QJsonValue TextOrNull(const std::string& text) {
+  return text.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromStdString(text));
+}
+
+std::string Unit(const std::string& bytes) {
+  return UnitText(bytes.data(), bytes.size());
+}
+
+const char* OutcomeName(const Row& row) {
+  if (!row.exists) return "missing";
+  if (!row.holder.empty()) return "busy";
+  switch (row.probe->outcome) {
+    case ProbeResult::Found:
+      return "found";
+    case ProbeResult::Silent:
+      return "no unit";
+    case ProbeResult::Busy:
+      return "busy";
+    case ProbeResult::NotOpened:
+      return "not opened";
+  }
+  return "";
+}
+
+QJsonObject RowObject(const Row& row, bool probed) {
+  QJsonObject o;
+  o["com"] = TextOrNull(row.com);
+  o["device"] = QString::fromStdString(row.device);
+  o["exists"] = row.exists;
+  o["by_id"] = TextOrNull(row.facts.byId);
+  o["usb"] = TextOrNull(row.facts.usb);
+  o["product"] = TextOrNull(row.facts.product);
+  o["holder"] = TextOrNull(row.holder);
+  const bool found = row.probe != nullptr && row.probe->outcome == ProbeResult::Found;
+  o["identifier"] = found ? TextOrNull(Unit(row.probe->identifier)) : QJsonValue();
+  o["detail"] = found ? TextOrNull(Unit(row.probe->detail)) : QJsonValue();
+  o["speed"] = found ? QJsonValue(static_cast<int>(row.probe->speed)) : QJsonValue();
+  if (probed) {
+    o["probe"] = OutcomeName(row);
+    if (row.probe != nullptr && !found) o["probe_detail"] = TextOrNull(row.probe->failure);
+  }
+  return o;
+}
+
+std::string ProbeText(const Row& row) {
+  const std::string outcome = OutcomeName(row);
+  if (outcome == "found")
+    return "NXR4 " + Unit(row.probe->detail) + " at " + std::to_string(row.probe->speed);
+  if (outcome == "busy") return "busy, left alone";
+  if (outcome == "not opened") return "not opened: " + row.probe->failure;
+  return outcome;
+}
+
+std::string Dash(const std::string& text) {
+  return text.empty() ? "-" : text;
+}
+
+// Columns as wide as their widest cell.
+std::string Table(const std::vector<std::vector<std::string>>& cells) {
+  std::vector<std::size_t> width;
+  for (const auto& line : cells) {
+    width.resize(std::max(width.size(), line.size()));
+    for (std::size_t i = 0; i < line.size(); ++i) width[i] = std::max(width[i], line[i].size());
+  }
+  std::string out;
+  for (const auto& line : cells) {
+    std::string text;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      text += line[i];
+      if (i + 1 < line.size()) text += std::string(width[i] - line[i].size() + 2, ' ');
+    }
+    out += (out.empty() ? "" : "\n") + text;
+  }
+  return out;
+}
+
+}  // namespace
+
+int RunPorts(const Invocation& inv, Report& report) {
+  std::vector<Row> rows = Rows();
+
+  // Each free device once, however many COM names lead to it.
+  std::vector<std::string> devices;
+  std::map<std::string, std::size_t> slot;
+  if (inv.probe) {
+    for (const auto& row : rows) {
+      if (!row.exists || !row.holder.empty() || slot.count(row.device) != 0) continue;
+      slot[row.device] = devices.size();
+      devices.push_back(row.device);
+    }
+  }
+  const std::vector<ProbeResult> results = ProbeAll(devices);
+  for (auto& row : rows)
+    if (const auto it = slot.find(row.device); it != slot.end()) row.probe = &results[it->second];
+
+  QJsonArray list;
+  std::vector<std::vector<std::string>> cells{
+      {"COM", "DEVICE", "BY-ID", "USB", "PRODUCT", "HELD BY"}};
+  if (inv.probe) cells.front().push_back("PROBE");
+  const Row* first = nullptr;
+  for (const auto& row : rows) {
+    list.append(RowObject(row, inv.probe));
+    cells.push_back({Dash(row.com), row.device + (row.exists ? "" : " (missing)"),
+                     Dash(row.facts.byId), Dash(row.facts.usb), Dash(row.facts.product),
+                     Dash(row.holder)});
+    if (inv.probe) cells.back().push_back(ProbeText(row));
+    if (first == nullptr && row.probe != nullptr && row.probe->outcome == ProbeResult::Found)
+      first = &row;
+  }
+  report.Set("ports", list);
+  report.Say(Table(cells));
+
+  if (!inv.probe) return kDone;
+  // The first unit found answers for the whole run, so that one jq path finds it.
+  if (first == nullptr) return report.Fail(kUnitFailed, "no NXR4 unit answered on any free port");
+  report.Set("port", QString::fromStdString(first->com.empty() ? first->device : first->com));
+  report.Set("device", QString::fromStdString(first->device));
+  report.Set("speed", static_cast<int>(first->probe->speed));
+  report.Set("identifier", QString::fromStdString(Unit(first->probe->identifier)));
+  report.Set("detail", QString::fromStdString(Unit(first->probe->detail)));
+  return kDone;
+}
+
+}  // namespace ctl

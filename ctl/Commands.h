@@ -1,0 +1,14 @@
+#pragma once
+
+#include "Args.h"
+#include "Report.h"
+
+namespace ctl {
+
+// Each returns the exit status; what it found and why it failed go into the report.
+int RunPorts(const Invocation& inv, Report& report);
+int RunMap(const Invocation& inv, Report& report);
+// check, read, write, zero, load, backup and restore: the commands that talk to one unit.
+int RunUnit(const Invocation& inv, Report& report);
+
+}  // namespace ctl

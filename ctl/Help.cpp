@@ -1,0 +1,60 @@
+#include "Help.h"
+
+namespace ctl {
+
+std::string HelpText() {
+  return R"(Usage: nxr4ctl [-p|--port PORT] [--speed 115200|57600|38400|auto] [--json]
+               [--trace FILE] COMMAND [ARGS]
+Sets up and calibrates an NXR4 unit over a serial port, as the nxr4cal window does, from a
+terminal or a script. No display is needed.
+
+Commands:
+  ports [--probe]         list COM1 to COM20 of the port map and every serial device, with
+                          its /dev/serial/by-id name, USB vendor:product and product text,
+                          and the program that holds it; --probe also looks for an NXR4
+                          unit on every free one at 115200, 57600 and 38400 baud
+  map COMn DEVICE         point COMn of the port map at DEVICE (names the stable
+                          /dev/serial/by-id link when there is one)
+  map --remove COMn       remove the entry COMn
+  check                   the connection check: "?", "U?" (must be NXR4), "V?"
+  read                    the decimal point, rate and full scale ("DP?", "F?", "D?")
+  write --full-scale N --decimal-point D --rate R
+                          write the three settings ("SON", then "CFG..."); N 5000 to
+                          500000, D 0 to 5, R one of 4.7 7.5 10 20 50 60 100 200 400 800 960
+  zero                    zero calibration ("SON", "CZ"; up to 6 s)
+  load VALUE              load calibration with VALUE, a sign and six digits such as
+                          +050000 or -012500, within 1/8 of the full scale and the full
+                          scale the unit reports ("D?", "SON", "CL"; up to 6 s)
+  backup FILE             save the three settings in a JSON file
+  restore FILE            write the three settings of such a file back (a write)
+Every command but ports and map starts with the connection check; one run is one
+operation.
+
+Options (before or after the command):
+  -p, --port PORT   COMn through the port map (default COM1), or a device path
+      --speed S     115200 (default), 57600, 38400, or auto: the first of these at which
+                    the unit confirms
+      --json        one JSON object on standard output instead of text
+      --trace FILE  each line sent and each reply received, in nxr4-sim's trace layout
+                    (- is standard output)
+  -h, --help        this text
+      --version     the version
+A VALUE that starts with '-' and a digit is a value, not an option; after "--" every
+word is.
+
+Exit status:
+  0    done
+  1    the unit did not confirm, stayed silent, answered wrongly or refused ("NG");
+       ports --probe: no unit found
+  2    usage error, or a value refused before anything was written (write: nothing is
+       sent at all; load: only the connection check and "D?" were sent)
+  3    the port could not be opened (the message says why: missing, no permission,
+       held by a program)
+  130  interrupted by Ctrl+C (the port is released)
+
+The port map: $XDG_CONFIG_HOME/nxr4cal/ports (else ~/.config/nxr4cal/ports), one link
+COMn per port; a COM number without a link opens /dev/ttyS<n-1>.
+)";
+}
+
+}  // namespace ctl

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <string>
+
+namespace ctl {
+
+std::string HelpText();
+
+}  // namespace ctl

@@ -1,0 +1,62 @@
+#include "Interrupt.h"
+
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Exit.h"
+#include "Report.h"
+
+namespace ctl::interrupt {
+
+namespace {
+
+std::mutex portsLock;
+std::vector<int> ports;
+
+sigset_t StopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
+}
+
+[[noreturn]] void Wait(Report* report) {
+  const sigset_t set = StopSignals();
+  for (;;) {
+    int signal = 0;
+    if (sigwait(&set, &signal) != 0) continue;
+    // Held to the end: nobody closes a port under our feet while we clear it.
+    const std::lock_guard hold(portsLock);
+    for (int fd : ports) ::ioctl(fd, TIOCNXCL);
+    if (report->FinishInterrupted(signal)) ::_exit(kSignalBase + signal);
+    // The run had already said its last word; it ends by itself in a moment.
+  }
+}
+
+}  // namespace
+
+void Start(Report& report) {
+  const sigset_t set = StopSignals();
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  std::thread(Wait, &report).detach();
+}
+
+void HoldPort(int fd) {
+  const std::lock_guard hold(portsLock);
+  ports.push_back(fd);
+}
+
+void ReleasePort(int fd) {
+  const std::lock_guard hold(portsLock);
+  ports.erase(std::remove(ports.begin(), ports.end(), fd), ports.end());
+}
+
+}  // namespace ctl::interrupt

@@ -1,0 +1,102 @@
+#include "Report.h"
+
+#include <QJsonDocument>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "Exit.h"
+
+namespace ctl {
+
+Report::Report(bool json) : json_(json) {
+  object_["ok"] = false;
+  for (const char* key : {"port", "device", "speed", "identifier", "detail"})
+    object_[key] = QJsonValue::Null;
+}
+
+void Report::Set(const QString& key, const QJsonValue& value) {
+  const std::lock_guard hold(lock_);
+  object_[key] = value;
+}
+
+void Report::Say(const std::string& line) {
+  if (json_) return;
+  const std::lock_guard hold(lock_);
+  ClearProgressLocked();
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void Report::Note(const std::string& line) {
+  if (json_) return;
+  const std::lock_guard hold(lock_);
+  ClearProgressLocked();
+  std::fprintf(stderr, "nxr4ctl: %s\n", line.c_str());
+}
+
+int Report::Fail(int status, const std::string& message) {
+  const std::lock_guard hold(lock_);
+  error_ = message;
+  object_["error"] = QString::fromStdString(message);
+  return status;
+}
+
+int Report::Finish(int status) {
+  const std::lock_guard hold(lock_);
+  if (finished_) return status;
+  finished_ = true;
+  ClearProgressLocked();
+  WriteResult(status == kDone || status == kNotRecorded, status);
+  return status;
+}
+
+bool Report::FinishInterrupted(int signal) {
+  const std::lock_guard hold(lock_);
+  if (finished_) return false;
+  finished_ = true;
+  ClearProgressLocked();
+  error_ = "interrupted by " +
+           (signal == SIGINT ? std::string("Ctrl+C") : "SIG" + std::string(::sigabbrev_np(signal)));
+  object_["error"] = QString::fromStdString(error_);
+  WriteResult(false, kSignalBase + signal);
+  return true;
+}
+
+void Report::WriteResult(bool ok, int status) {
+  if (json_) {
+    object_["ok"] = ok;
+    object_["exit"] = status;
+    const QByteArray text = QJsonDocument(object_).toJson(QJsonDocument::Compact);
+    std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  } else if (!error_.empty()) {
+    std::fprintf(stderr, "nxr4ctl: %s\n", error_.c_str());
+  }
+}
+
+void Report::ShowProgress(const std::string& text) {
+  const std::lock_guard hold(lock_);
+  if (finished_) return;
+  // Carriage return and erase to the end of the line: the line is redrawn in place.
+  std::fprintf(stdout, "\r%s\033[K", text.c_str());
+  std::fflush(stdout);
+  progressShown_ = true;
+}
+
+void Report::ClearProgress() {
+  const std::lock_guard hold(lock_);
+  ClearProgressLocked();
+}
+
+void Report::ClearProgressLocked() {
+  if (!progressShown_) return;
+  std::fputs("\r\033[K", stdout);
+  std::fflush(stdout);
+  progressShown_ = false;
+}
+
+}  // namespace ctl

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+
+#include <mutex>
+#include <string>
+
+namespace ctl {
+
+// Everything a run tells: plain lines for people as they happen, or one JSON object at the
+// end; a progress line on a terminal; the error. Safe to use from the progress and the
+// signal threads: each call holds the lock while it writes.
+class Report {
+ public:
+  // The keys every JSON object carries, null until known.
+  explicit Report(bool json);
+
+  bool Json() const { return json_; }
+
+  void Set(const QString& key, const QJsonValue& value);
+  // Plain output only: a line on standard output now.
+  void Say(const std::string& line);
+  // Plain output only: a note on standard error now (a hint, not the result).
+  void Note(const std::string& line);
+  // Records the failure; returns status, so that `return report.Fail(...)` reads well.
+  int Fail(int status, const std::string& message);
+  // Writes what is still to be written and returns the status the run ends with.
+  int Finish(int status);
+  // The same from the signal thread; false when the run had already finished.
+  bool FinishInterrupted(int signal);
+
+  // A line that is rewritten in place; cleared by the next output or ClearProgress.
+  void ShowProgress(const std::string& text);
+  void ClearProgress();
+
+ private:
+  void ClearProgressLocked();
+  void WriteResult(bool ok, int status);
+
+  const bool json_;
+  std::mutex lock_;
+  QJsonObject object_;
+  std::string error_;
+  bool finished_ = false;
+  bool progressShown_ = false;
+};
+
+}  // namespace ctl

@@ -1,0 +1,57 @@
+// nxr4ctl: the window's operations from a terminal or a script.
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Args.h"
+#include "Commands.h"
+#include "Exit.h"
+#include "Help.h"
+#include "Interrupt.h"
+#include "Report.h"
+#include "Version.h"
+
+int main(int argc, char** argv) {
+  ctl::Invocation inv;
+  try {
+    inv = ctl::ParseArgs(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const ctl::UsageError& e) {
+    std::fprintf(stderr, "nxr4ctl: %s\nTry 'nxr4ctl --help'.\n", e.what());
+    return ctl::kRefused;
+  }
+  if (inv.help) {
+    std::fputs(ctl::HelpText().c_str(), stdout);
+    return ctl::kDone;
+  }
+  if (inv.version) {
+    std::printf("nxr4ctl %s\n", nxr4::kVersion);
+    return ctl::kDone;
+  }
+
+  ctl::Report report(inv.json);
+  ctl::interrupt::Start(report);  // before any other thread
+  // The driver's timers need the thread's event dispatcher; nothing runs the loop, so the
+  // plain one does: the GLib one costs a run several milliseconds to set up.
+  qputenv("QT_NO_GLIB", "1");
+  QCoreApplication application(argc, argv);
+
+  if (inv.json && inv.trace == "-") {
+    return report.Finish(
+        report.Fail(ctl::kRefused, "--trace - would mix the trace into the JSON output"));
+  }
+  int status = ctl::kDone;
+  switch (inv.command) {
+    case ctl::Command::Ports:
+      status = ctl::RunPorts(inv, report);
+      break;
+    case ctl::Command::Map:
+      status = ctl::RunMap(inv, report);
+      break;
+    default:
+      status = ctl::RunUnit(inv, report);
+      break;
+  }
+  return report.Finish(status);
+}

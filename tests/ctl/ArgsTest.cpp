@@ -1,0 +1,110 @@
+#include "Args.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ctl {
+namespace {
+
+using Words = std::vector<std::string>;
+
+TEST(Args, OptionsStandBeforeOrAfterTheCommandAndNegativeValuesStayValues) {
+  const struct {
+    Words args;
+    Command command;
+    std::string port;
+    std::optional<std::uint32_t> speed;
+    bool json;
+    Words operands;
+  } cases[] = {
+      {{"check"}, Command::Check, "COM1", 115200, false, {}},
+      {{"-p", "COM3", "--json", "read"}, Command::Read, "COM3", 115200, true, {}},
+      {{"read", "--port=/dev/ttyUSB0", "--speed", "38400"},
+       Command::Read,
+       "/dev/ttyUSB0",
+       38400,
+       false,
+       {}},
+      {{"-pCOM4", "--speed=auto", "zero"}, Command::Zero, "COM4", std::nullopt, false, {}},
+      {{"load", "-050000"}, Command::Load, "COM1", 115200, false, {"-050000"}},
+      {{"load", "-050000", "--json", "-p", "COM2"},
+       Command::Load,
+       "COM2",
+       115200,
+       true,
+       {"-050000"}},
+      {{"--json", "load", "--", "-abc"}, Command::Load, "COM1", 115200, true, {"-abc"}},
+      // After "--" every word is a value, the command's name included.
+      {{"--", "load", "--json"}, Command::Load, "COM1", 115200, false, {"--json"}},
+      {{"map", "--remove", "COM5"}, Command::Map, "COM1", 115200, false, {"COM5"}},
+      {{"backup", "-"}, Command::Backup, "COM1", 115200, false, {"-"}},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    const Invocation inv = ParseArgs(c.args);
+    EXPECT_EQ(inv.command, c.command) << shown;
+    EXPECT_EQ(inv.port, c.port) << shown;
+    EXPECT_EQ(inv.speed, c.speed) << shown;
+    EXPECT_EQ(inv.json, c.json) << shown;
+    EXPECT_EQ(inv.operands, c.operands) << shown;
+  }
+}
+
+TEST(Args, WriteTakesItsThreeValuesEvenWhenTheyLookLikeOptions) {
+  const Invocation inv =
+      ParseArgs({"write", "--full-scale", "-5000", "--decimal-point=2", "--rate", "4.7Hz"});
+  EXPECT_EQ(inv.fullScale, "-5000");
+  EXPECT_EQ(inv.decimalPoint, "2");
+  EXPECT_EQ(inv.rate, "4.7Hz");
+}
+
+TEST(Args, UsageErrorsSayWhat) {
+  const struct {
+    Words args;
+    const char* says;
+  } cases[] = {
+      {{}, "no command given"},
+      {{"--json"}, "no command given"},
+      {{"calibrate"}, "unknown command 'calibrate'"},
+      {{"check", "--verbose"}, "unknown option '--verbose'"},
+      {{"check", "-x"}, "unknown option '-x'"},
+      {{"check", "--json=yes"}, "--json takes no value"},
+      {{"check", "-p"}, "--port needs a value"},
+      {{"check", "--speed", "9600"}, "--speed: '9600' is not 115200, 57600, 38400 or auto"},
+      {{"check", "extra"}, "unexpected 'extra' after check"},
+      {{"load"}, "load needs the load VALUE"},
+      {{"load", "+1", "+2"}, "unexpected '+2' after load"},
+      {{"write", "--full-scale", "50000", "--rate", "960"},
+       "write needs --full-scale, --decimal-point and --rate"},
+      {{"read", "--rate", "960"}, "--rate does not go with read"},
+      {{"check", "--probe"}, "--probe does not go with check"},
+      {{"ports", "-p", "COM2"}, "--port does not go with ports"},
+      {{"map", "COM2"}, "map needs COMn and DEVICE"},
+      {{"map", "--remove"}, "map needs COMn"},
+      {{"backup"}, "backup needs a FILE"},
+      {{"check", "--trace="}, "--trace: empty file name"},
+  };
+  for (const auto& c : cases) {
+    std::string shown;
+    for (const auto& a : c.args) shown += a + " ";
+    try {
+      ParseArgs(c.args);
+      ADD_FAILURE() << "accepted: " << shown;
+    } catch (const UsageError& e) {
+      EXPECT_EQ(std::string(e.what()), c.says) << shown;
+    }
+  }
+}
+
+TEST(Args, HelpAndVersionNeedNoCommand) {
+  EXPECT_TRUE(ParseArgs({"--help"}).help);
+  EXPECT_TRUE(ParseArgs({"-h", "check"}).help);
+  EXPECT_TRUE(ParseArgs({"--version"}).version);
+}
+
+}  // namespace
+}  // namespace ctl

@@ -1,0 +1,37 @@
+#include "CtlFixture.h"
+
+#include <cstdlib>
+
+namespace ctltest {
+
+namespace {
+std::string TestName() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+  for (char& c : name)
+    if (c == '/') c = '-';
+  return name;
+}
+}  // namespace
+
+CtlTest::CtlTest() : config_(TestName()) {
+  // Nothing here may lean on a display, the simulators included.
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+}
+
+std::string CtlTest::StartSim(std::vector<std::string> args, int com) {
+  args.insert(args.end(), {"--com", std::to_string(com), "--trace", SimTrace(com).string()});
+  sims_.push_back(std::make_unique<simtest::SimProcess>(Config(), args));
+  return sims_.back()->WaitReady();
+}
+
+std::filesystem::path CtlTest::SimTrace(int com) const {
+  return Config() / ("sim-COM" + std::to_string(com) + ".trace");
+}
+
+Outcome CtlTest::Run(const std::vector<std::string>& args) const {
+  return RunCtl(Config(), args);
+}
+
+}  // namespace ctltest
