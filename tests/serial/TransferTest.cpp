@@ -5,20 +5,15 @@
 #include <string>
 #include <thread>
 
+#include "Elapsed.h"
 #include "PtyDevice.h"
 #include "SerialDrv.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-long MsSince(Clock::time_point start) {
-  return static_cast<long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-}
-
-// Generous: the tests show the limit is kept, not how closely; benchmarks show that.
-constexpr long kSlack = 1500;
+using serialtest::Clock;
+using serialtest::kSlack;
+using serialtest::MsSince;
 
 TEST(SerialClosedPort, EveryOperationAnswersWithoutTouchingAnything) {
   TSerialDriver d(nullptr);

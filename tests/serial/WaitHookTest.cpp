@@ -10,20 +10,16 @@
 #include <thread>
 #include <vector>
 
+#include "Elapsed.h"
 #include "PtyDevice.h"
 #include "SerialDrv.h"
 #include "WaitHook.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-long MsSince(Clock::time_point start) {
-  return static_cast<long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-}
-
-constexpr long kSlack = 1500;
+using serialtest::Clock;
+using serialtest::kSlack;
+using serialtest::MsSince;
 
 class SerialWaitHook : public testing::Test {
  protected:
