@@ -44,8 +44,10 @@ Options (before or after the command):
                     records as one JSON array)
       --trace FILE  each line sent and each reply received, in nxr4-sim's trace layout
                     (- is standard output)
-      --operator NAME     who did it, kept in the record
-      --reference TEXT    the test weight's certificate, kept in the record
+      --operator NAME
+                    who did it, kept in the calibration record
+      --reference TEXT
+                    the test weight's certificate, kept in the calibration record
       --no-record   leave this run out of the calibration record
   -h, --help        this text
       --version     the version
@@ -62,7 +64,7 @@ Exit status:
        held by a program)
   4    done, but the calibration record could not be written (the message on standard
        error names the file and the cause); history: the record could not be read
-  130  interrupted by Ctrl+C (the port is released)
+  130  interrupted by Ctrl+C (the port is released; the run is recorded as an error)
 A run that failed keeps its own status even when its record could not be written.
 
 The port map: $XDG_CONFIG_HOME/nxr4cal/ports (else ~/.config/nxr4cal/ports), one link
