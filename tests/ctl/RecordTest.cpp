@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 #include <utility>
 
 #include "CtlFixture.h"
@@ -339,6 +341,32 @@ TEST_F(CtlTest, RunsThatSendNothingOrAreNotRecordedLeaveNoLine) {
   }
   // Only the runs with --no-record reached the unit.
   EXPECT_EQ(ToolLines(SimTrace(2)), Plus(kCheck, Plus(kCheck, {"SON", "CZ"})));
+}
+
+// Two scripts calibrating their own units at the same moment: every run's line whole.
+TEST_F(CtlTest, TwoScriptsRecordingAtOnceLeaveEveryLineWhole) {
+  ASSERT_FALSE(StartSim({"--detail", "A001"}, 2).empty());
+  ASSERT_FALSE(StartSim({"--detail", "B002"}, 3).empty());
+  constexpr int kRuns = 30;
+  auto script = [this](const char* port, std::vector<int>& statuses) {
+    for (int i = 0; i < kRuns; ++i) statuses.push_back(Run({"read", "-p", port}).status);
+  };
+  std::vector<int> first, second;
+  {
+    std::jthread a(script, "COM2", std::ref(first));
+    std::jthread b(script, "COM3", std::ref(second));
+  }
+  EXPECT_EQ(first, std::vector<int>(kRuns, 0));
+  EXPECT_EQ(second, std::vector<int>(kRuns, 0));
+  const std::vector<QJsonObject> records = Records();  // each line must be a JSON object
+  ASSERT_EQ(records.size(), 2u * kRuns);
+  int a001 = 0;
+  for (const QJsonObject& r : records) {
+    EXPECT_EQ(r["result"], "ok");
+    EXPECT_EQ(r["settings"]["full_scale"], "050000");
+    if (r["detail"] == "A001") ++a001;
+  }
+  EXPECT_EQ(a001, kRuns);
 }
 
 // The record cannot be written: the run's output stays its own, stderr names the file and
