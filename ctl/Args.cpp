@@ -8,7 +8,7 @@ namespace ctl {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, Command>, 9> kCommands{{
+constexpr std::array<std::pair<const char*, Command>, 10> kCommands{{
     {"ports", Command::Ports},
     {"map", Command::Map},
     {"check", Command::Check},
@@ -18,6 +18,7 @@ constexpr std::array<std::pair<const char*, Command>, 9> kCommands{{
     {"load", Command::Load},
     {"backup", Command::Backup},
     {"restore", Command::Restore},
+    {"history", Command::History},
 }};
 
 bool IsValueWord(const std::string& word) {
@@ -47,6 +48,20 @@ void Apply(Invocation& inv, const std::string& name, const std::optional<std::st
     inv.decimalPoint = *value;
   } else if (name == "--rate") {
     inv.rate = *value;
+  } else if (name == "--operator") {
+    inv.operatorName = *value;
+  } else if (name == "--reference") {
+    inv.reference = *value;
+  } else if (name == "--since") {
+    inv.since = *value;
+  } else if (name == "--unit") {
+    inv.unit = *value;
+  } else if (name == "--operation") {
+    inv.operation = *value;
+  } else if (name == "--no-record") {
+    inv.record = false;
+  } else if (name == "--csv") {
+    inv.csv = true;
   } else if (name == "--json") {
     inv.json = true;
   } else if (name == "--help") {
@@ -62,12 +77,13 @@ void Apply(Invocation& inv, const std::string& name, const std::optional<std::st
 
 bool TakesValue(const std::string& name) {
   return name == "--port" || name == "--speed" || name == "--trace" || name == "--full-scale" ||
-         name == "--decimal-point" || name == "--rate";
+         name == "--decimal-point" || name == "--rate" || name == "--operator" ||
+         name == "--reference" || name == "--since" || name == "--unit" || name == "--operation";
 }
 
 bool IsFlag(const std::string& name) {
   return name == "--json" || name == "--help" || name == "--version" || name == "--probe" ||
-         name == "--remove";
+         name == "--remove" || name == "--no-record" || name == "--csv";
 }
 
 void Place(Invocation& inv, const std::string& word) {
@@ -93,7 +109,17 @@ void CheckFit(const Invocation& inv) {
   auto refuse = [&](bool given, const char* option) {
     if (given) throw UsageError(std::string(option) + " does not go with " + name);
   };
-  const bool local = c == Command::Ports || c == Command::Map;
+  // Only the commands that talk to a unit are recorded; only history reads the record.
+  const bool history = c == Command::History;
+  const bool local = c == Command::Ports || c == Command::Map || history;
+  refuse(local && !inv.record, "--no-record");
+  refuse(local && inv.operatorName.has_value(), "--operator");
+  refuse(local && inv.reference.has_value(), "--reference");
+  refuse(!history && inv.since.has_value(), "--since");
+  refuse(!history && inv.unit.has_value(), "--unit");
+  refuse(!history && inv.operation.has_value(), "--operation");
+  refuse(!history && inv.csv, "--csv");
+  if (inv.csv && inv.json) throw UsageError("--csv and --json do not go together");
   refuse(local && inv.portGiven, "--port");
   refuse(local && inv.speedGiven, "--speed");
   refuse(local && !inv.trace.empty(), "--trace");

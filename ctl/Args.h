@@ -8,7 +8,7 @@
 
 namespace ctl {
 
-enum class Command { None, Ports, Map, Check, Read, Write, Zero, Load, Backup, Restore };
+enum class Command { None, Ports, Map, Check, Read, Write, Zero, Load, Backup, Restore, History };
 
 // What one run was asked to do, as the command line says it.
 struct Invocation {
@@ -26,6 +26,14 @@ struct Invocation {
   std::optional<std::string> fullScale;
   std::optional<std::string> decimalPoint;
   std::optional<std::string> rate;
+  bool record = true;                       // --no-record turns it off
+  std::optional<std::string> operatorName;  // --operator, kept in the record
+  std::optional<std::string> reference;     // --reference: the test weight's certificate
+  // history's filters and form; --json is the form too
+  std::optional<std::string> since;
+  std::optional<std::string> unit;
+  std::optional<std::string> operation;
+  bool csv = false;
   std::vector<std::string> operands;  // the command's own, after its name
 };
 

@@ -10,5 +10,7 @@ int RunPorts(const Invocation& inv, Report& report);
 int RunMap(const Invocation& inv, Report& report);
 // check, read, write, zero, load, backup and restore: the commands that talk to one unit.
 int RunUnit(const Invocation& inv, Report& report);
+// history: the record read back; writes its own output, never through a report.
+int RunHistory(const Invocation& inv);
 
 }  // namespace ctl

@@ -27,16 +27,28 @@ Commands:
                           scale the unit reports ("D?", "SON", "CL"; up to 6 s)
   backup FILE             save the three settings in a JSON file
   restore FILE            write the three settings of such a file back (a write)
-Every command but ports and map starts with the connection check; one run is one
-operation.
+  history [--since DATE] [--unit DETAIL] [--operation OP] [--csv | --json]
+                          the calibration record: a table in local time, CSV for a
+                          spreadsheet, or the records as a JSON array; DATE such as
+                          2025-05-01 or 2025-05-01T14:30 (local), DETAIL the unit's "V?"
+                          answer, OP check, read, write, zero or load
+Every command but ports, map and history starts with the connection check; one run is
+one operation, and one line in the calibration record when it sent anything (backup is
+recorded as a read, restore as a write).
 
 Options (before or after the command):
   -p, --port PORT   COMn through the port map (default COM1), or a device path
       --speed S     115200 (default), 57600, 38400, or auto: the first of these at which
                     the unit confirms
-      --json        one JSON object on standard output instead of text
+      --json        one JSON object on standard output instead of text (history: the
+                    records as one JSON array)
       --trace FILE  each line sent and each reply received, in nxr4-sim's trace layout
                     (- is standard output)
+      --operator NAME
+                    who did it, kept in the calibration record
+      --reference TEXT
+                    the test weight's certificate, kept in the calibration record
+      --no-record   leave this run out of the calibration record
   -h, --help        this text
       --version     the version
 A VALUE that starts with '-' and a digit is a value, not an option; after "--" every
@@ -50,10 +62,15 @@ Exit status:
        sent at all; load: only the connection check and "D?" were sent)
   3    the port could not be opened (the message says why: missing, no permission,
        held by a program)
-  130  interrupted by Ctrl+C (the port is released)
+  4    done, but the calibration record could not be written (the message on standard
+       error names the file and the cause); history: the record could not be read
+  130  interrupted by Ctrl+C (the port is released; the run is recorded as an error)
+A run that failed keeps its own status even when its record could not be written.
 
 The port map: $XDG_CONFIG_HOME/nxr4cal/ports (else ~/.config/nxr4cal/ports), one link
 COMn per port; a COM number without a link opens /dev/ttyS<n-1>.
+The calibration record: $XDG_DATA_HOME/nxr4cal/records.jsonl (else
+~/.local/share/nxr4cal/records.jsonl), one JSON object per line, shared with the window.
 )";
 }
 

@@ -18,6 +18,8 @@ namespace {
 
 std::mutex portsLock;
 std::vector<int> ports;
+std::mutex lastLock;
+std::function<void()> lastCall;
 
 sigset_t StopSignals() {
   sigset_t set;
@@ -36,12 +38,21 @@ sigset_t StopSignals() {
     // Held to the end: nobody closes a port under our feet while we clear it.
     const std::lock_guard hold(portsLock);
     for (int fd : ports) ::ioctl(fd, TIOCNXCL);
-    if (report->FinishInterrupted(signal)) ::_exit(kSignalBase + signal);
+    if (report->FinishInterrupted(signal)) {
+      const std::lock_guard holdLast(lastLock);
+      if (lastCall) lastCall();
+      ::_exit(kSignalBase + signal);
+    }
     // The run had already said its last word; it ends by itself in a moment.
   }
 }
 
 }  // namespace
+
+void AtStop(std::function<void()> last) {
+  const std::lock_guard hold(lastLock);
+  lastCall = std::move(last);
+}
 
 void Start(Report& report) {
   const sigset_t set = StopSignals();

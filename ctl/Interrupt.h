@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace ctl {
 
 class Report;
@@ -18,6 +20,10 @@ void Start(Report& report);
 // closed.
 void HoldPort(int fd);
 void ReleasePort(int fd);
+
+// Called on the signal thread once the report has said so, just before the process ends;
+// empty: nothing. Used to record an interrupted run.
+void AtStop(std::function<void()> last);
 
 }  // namespace interrupt
 }  // namespace ctl

@@ -22,8 +22,9 @@ void Report::Set(const QString& key, const QJsonValue& value) {
 }
 
 void Report::Say(const std::string& line) {
-  if (json_) return;
   const std::lock_guard hold(lock_);
+  said_ = line;
+  if (json_) return;
   ClearProgressLocked();
   std::fputs(line.c_str(), stdout);
   std::fputc('\n', stdout);
@@ -42,6 +43,11 @@ int Report::Fail(int status, const std::string& message) {
   error_ = message;
   object_["error"] = QString::fromStdString(message);
   return status;
+}
+
+std::string Report::Message() {
+  const std::lock_guard hold(lock_);
+  return error_.empty() ? said_ : error_;
 }
 
 int Report::Finish(int status) {

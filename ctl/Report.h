@@ -26,6 +26,8 @@ class Report {
   void Note(const std::string& line);
   // Records the failure; returns status, so that `return report.Fail(...)` reads well.
   int Fail(int status, const std::string& message);
+  // The run's message for the record: the failure, else the last thing said.
+  std::string Message();
   // Writes what is still to be written and returns the status the run ends with.
   int Finish(int status);
   // The same from the signal thread; false when the run had already finished.
@@ -43,6 +45,7 @@ class Report {
   std::mutex lock_;
   QJsonObject object_;
   std::string error_;
+  std::string said_;
   bool finished_ = false;
   bool progressShown_ = false;
 };

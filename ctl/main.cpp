@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,9 @@
 #include "Exit.h"
 #include "Help.h"
 #include "Interrupt.h"
+#include "RecordFile.h"
 #include "Report.h"
+#include "RunRecord.h"
 #include "Version.h"
 
 int main(int argc, char** argv) {
@@ -29,6 +32,9 @@ int main(int argc, char** argv) {
     std::printf("nxr4ctl %s\n", nxr4::kVersion);
     return ctl::kDone;
   }
+
+  // Before any report: its output is the records, with --json their array alone.
+  if (inv.command == ctl::Command::History) return ctl::RunHistory(inv);
 
   ctl::Report report(inv.json);
   ctl::interrupt::Start(report);  // before any other thread
@@ -49,9 +55,13 @@ int main(int argc, char** argv) {
     case ctl::Command::Map:
       status = ctl::RunMap(inv, report);
       break;
-    default:
+    default: {
+      std::optional<ctl::RunRecorder> recorder;
+      if (inv.record) recorder.emplace(inv, report, record::RecordPath());
       status = ctl::RunUnit(inv, report);
+      if (recorder) status = recorder->Finish(status);
       break;
+    }
   }
   return report.Finish(status);
 }

@@ -87,6 +87,16 @@ TEST(Args, UsageErrorsSayWhat) {
       {{"map", "--remove"}, "map needs COMn"},
       {{"backup"}, "backup needs a FILE"},
       {{"check", "--trace="}, "--trace: empty file name"},
+      {{"ports", "--no-record"}, "--no-record does not go with ports"},
+      {{"map", "--remove", "COM2", "--operator", "Sato"}, "--operator does not go with map"},
+      {{"history", "--reference", "cert 7"}, "--reference does not go with history"},
+      {{"check", "--operator"}, "--operator needs a value"},
+      {{"zero", "--since", "2025-05-01"}, "--since does not go with zero"},
+      {{"read", "--unit", "S100"}, "--unit does not go with read"},
+      {{"load", "+050000", "--operation", "load"}, "--operation does not go with load"},
+      {{"check", "--csv"}, "--csv does not go with check"},
+      {{"history", "--csv", "--json"}, "--csv and --json do not go together"},
+      {{"history", "S100"}, "unexpected 'S100' after history"},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -98,6 +108,24 @@ TEST(Args, UsageErrorsSayWhat) {
       EXPECT_EQ(std::string(e.what()), c.says) << shown;
     }
   }
+}
+
+TEST(Args, RecordAndHistoryOptionsReachTheInvocation) {
+  const Invocation load =
+      ParseArgs({"load", "+050000", "--operator=Sato", "--reference", "-12 cert", "--no-record"});
+  EXPECT_EQ(load.operatorName, "Sato");
+  EXPECT_EQ(load.reference, "-12 cert");
+  EXPECT_FALSE(load.record);
+  EXPECT_TRUE(ParseArgs({"check"}).record);
+
+  const Invocation history = ParseArgs(
+      {"--json", "history", "--since", "2025-05-01", "--unit=S100", "--operation", "zero"});
+  EXPECT_EQ(history.command, Command::History);
+  EXPECT_TRUE(history.json);
+  EXPECT_EQ(history.since, "2025-05-01");
+  EXPECT_EQ(history.unit, "S100");
+  EXPECT_EQ(history.operation, "zero");
+  EXPECT_TRUE(ParseArgs({"history", "--csv"}).csv);
 }
 
 TEST(Args, HelpAndVersionNeedNoCommand) {

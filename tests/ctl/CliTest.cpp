@@ -10,11 +10,15 @@ namespace {
 TEST_F(CtlTest, HelpListsEveryCommandAndExitStatus) {
   const Outcome o = Run({"--help"});
   ASSERT_EQ(o.status, 0);
-  for (const char* command : {"\n  ports [--probe]", "\n  map COMn DEVICE", "\n  map --remove COMn",
-                              "\n  check ", "\n  read ", "\n  write --full-scale N", "\n  zero ",
-                              "\n  load VALUE", "\n  backup FILE", "\n  restore FILE"})
+  for (const char* command :
+       {"\n  ports [--probe]", "\n  map COMn DEVICE", "\n  map --remove COMn", "\n  check ",
+        "\n  read ", "\n  write --full-scale N", "\n  zero ", "\n  load VALUE", "\n  backup FILE",
+        "\n  restore FILE", "\n  history [--since DATE] [--unit DETAIL] [--operation OP]"})
     EXPECT_NE(o.out.find(command), std::string::npos) << command;
-  for (const char* status : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  130 "})
+  for (const char* option :
+       {"\n      --operator NAME", "\n      --reference TEXT", "\n      --no-record "})
+    EXPECT_NE(o.out.find(option), std::string::npos) << option;
+  for (const char* status : {"\n  0 ", "\n  1 ", "\n  2 ", "\n  3 ", "\n  4 ", "\n  130 "})
     EXPECT_NE(o.out.find(status), std::string::npos) << status;
 }
 

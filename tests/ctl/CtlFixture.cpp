@@ -1,6 +1,9 @@
 #include "CtlFixture.h"
 
+#include <QJsonDocument>
+
 #include <cstdlib>
+#include <fstream>
 
 namespace ctltest {
 
@@ -28,6 +31,21 @@ std::string CtlTest::StartSim(std::vector<std::string> args, int com) {
 
 std::filesystem::path CtlTest::SimTrace(int com) const {
   return Config() / ("sim-COM" + std::to_string(com) + ".trace");
+}
+
+std::filesystem::path CtlTest::RecordFile() const {
+  return Config() / "data" / "nxr4cal" / "records.jsonl";
+}
+
+std::vector<QJsonObject> CtlTest::Records() const {
+  std::vector<QJsonObject> records;
+  std::ifstream in(RecordFile());
+  for (std::string line; std::getline(in, line);) {
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line));
+    EXPECT_TRUE(doc.isObject()) << "not a record: " << line;
+    records.push_back(doc.object());
+  }
+  return records;
 }
 
 Outcome CtlTest::Run(const std::vector<std::string>& args) const {

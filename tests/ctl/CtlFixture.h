@@ -22,6 +22,10 @@ class CtlTest : public ::testing::Test {
   std::filesystem::path SimTrace(int com = 1) const;
   Outcome Run(const std::vector<std::string>& args) const;
   const std::filesystem::path& Config() const { return config_.Path(); }
+  // The calibration record of the test's runs, and its lines as JSON objects (none when
+  // it does not exist; a line that is no JSON object fails the test).
+  std::filesystem::path RecordFile() const;
+  std::vector<QJsonObject> Records() const;
 
   simtest::ScratchConfig config_;
   std::vector<std::unique_ptr<simtest::SimProcess>> sims_;

@@ -47,6 +47,8 @@ CtlProcess::CtlProcess(const fs::path& config, const std::vector<std::string>& a
   pid_ = ::fork();
   if (pid_ == 0) {
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    // Each test's runs keep their calibration record beside its port map.
+    ::setenv("XDG_DATA_HOME", (config / "data").c_str(), 1);
     // Proof that no display is needed: none is there.
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");

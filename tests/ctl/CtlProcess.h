@@ -1,7 +1,8 @@
 #pragma once
 
-// Runs the built nxr4ctl as a process, the way a script would: its own port map folder,
-// no DISPLAY, stdout and stderr captured (or stdout on a terminal), the exit status.
+// Runs the built nxr4ctl as a process, the way a script would: its own port map folder
+// (XDG_CONFIG_HOME) and calibration record (XDG_DATA_HOME is its data/), no DISPLAY, stdout and
+// stderr captured (or stdout on a terminal), the exit status.
 #include <sys/types.h>
 
 #include <QJsonObject>

@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QJsonArray>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -99,6 +101,14 @@ TEST_P(CtrlC, DuringTheWaitEndsWith128PlusTheSignalAndLeavesThePortFree) {
     EXPECT_NE(o.out.find("zero calibration: "), std::string::npos) << o.out;
     EXPECT_TRUE(o.out.ends_with("\r\033[K")) << o.out;
   }
+
+  // The calibration may have reached the unit: the run is in the record, as an error.
+  const std::vector<QJsonObject> records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]["operation"], "zero");
+  EXPECT_EQ(records[0]["result"], "error");
+  EXPECT_EQ(records[0]["message"], c.says);
+  EXPECT_EQ(records[0]["commands"].toArray().last(), "CZ");
 
   // A second run on the same port works once the unit has finished what it was doing.
   ASSERT_TRUE(AwaitTrace(SimTrace(2), "CZ", true));
