@@ -10,9 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace serialport {
@@ -32,23 +30,25 @@ class Fd {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
 };
 
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using Dir = std::unique_ptr<DIR, DirCloser>;
-
-// A directory to list, from an open descriptor of it (taken over).
-Dir Listing(Fd fd) {
-  if (fd.get() < 0) return nullptr;
-  DIR* dir = ::fdopendir(fd.get());
-  if (dir != nullptr) fd.release();
-  return Dir(dir);
+// Each entry of an open directory, read straight into a buffer on the stack: a DIR would
+// cost each of the many folders a heap buffer and three more system calls.
+template <class Visit>
+void ForEachEntry(int dir, Visit visit) {
+  alignas(dirent64) char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::getdents64(dir, buffer, sizeof buffer);
+    if (n <= 0) return;
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      visit(*entry);
+      at += entry->d_reclen;
+    }
+  }
 }
 
 bool IsNumber(std::string_view name) {
@@ -102,28 +102,27 @@ std::string ProgramName(int proc, const char* pid) {
 bool HoldsAsRival(int proc, const char* pid, dev_t device) {
   char name[32];
   std::snprintf(name, sizeof name, "%s/fd", pid);
-  const Dir fds = Listing(Fd(::openat(proc, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
-  if (!fds) return false;  // gone meanwhile, or not ours to look at
-  const int fdDir = ::dirfd(fds.get());
+  const Fd fds(::openat(proc, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fds.get() < 0) return false;  // gone meanwhile, or not ours to look at
   bool holds = false;
   std::vector<int> masters;  // which pty each is the master of matters only if it holds
-  while (const dirent* entry = ::readdir(fds.get())) {
-    if (!IsNumber(entry->d_name)) continue;
+  ForEachEntry(fds.get(), [&](const dirent64& entry) {
+    if (!IsNumber(entry.d_name)) return;
     // Only device nodes are looked at: a stat through the link of a file on a network
     // mount that stopped answering could hang. Sockets, pipes and files end here.
     char path[6];
-    if (::readlinkat(fdDir, entry->d_name, path, sizeof path) < 5 ||
+    if (::readlinkat(fds.get(), entry.d_name, path, sizeof path) < 5 ||
         std::string_view(path, 5) != "/dev/") {
-      continue;
+      return;
     }
     struct stat target {};
-    if (::fstatat(fdDir, entry->d_name, &target, 0) != 0 || !S_ISCHR(target.st_mode)) continue;
+    if (::fstatat(fds.get(), entry.d_name, &target, 0) != 0 || !S_ISCHR(target.st_mode)) return;
     if (target.st_rdev == device) {
       holds = true;
     } else if (target.st_rdev == kPtmx) {
-      masters.push_back(std::atoi(entry->d_name));
+      masters.push_back(std::atoi(entry.d_name));
     }
-  }
+  });
   if (!holds) return false;
   return std::none_of(masters.begin(), masters.end(),
                       [&](int fd) { return IsMasterOf(proc, pid, fd, device); });
@@ -133,21 +132,20 @@ bool HoldsAsRival(int proc, const char* pid, dev_t device) {
 
 std::vector<PortHolder> OtherHolders(dev_t device) {
   std::vector<PortHolder> holders;
-  const Dir processes = Listing(Fd(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)));
-  if (!processes) return holders;
-  const int proc = ::dirfd(processes.get());
+  const Fd proc(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (proc.get() < 0) return holders;
   char self[16];
   std::snprintf(self, sizeof self, "%d", static_cast<int>(::getpid()));
-  while (const dirent* entry = ::readdir(processes.get())) {
+  ForEachEntry(proc.get(), [&](const dirent64& entry) {
     // Processes are the numbered folders; the rest of /proc is the kernel's.
-    if ((entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN) || !IsNumber(entry->d_name) ||
-        std::string_view(entry->d_name) == self) {
-      continue;
+    if ((entry.d_type != DT_DIR && entry.d_type != DT_UNKNOWN) || !IsNumber(entry.d_name) ||
+        std::string_view(entry.d_name) == self) {
+      return;
     }
-    if (HoldsAsRival(proc, entry->d_name, device))
+    if (HoldsAsRival(proc.get(), entry.d_name, device))
       holders.push_back(
-          {static_cast<pid_t>(std::atol(entry->d_name)), ProgramName(proc, entry->d_name)});
-  }
+          {static_cast<pid_t>(std::atol(entry.d_name)), ProgramName(proc.get(), entry.d_name)});
+  });
   return holders;
 }
 
