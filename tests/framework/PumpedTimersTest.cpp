@@ -134,6 +134,20 @@ TEST_P(PumpedTimers, HandlersMayKillTimersAndDestroyOtherWindows) {
   EXPECT_EQ(Pump(), (Ticks{{'a', ticks[0].second}}));
 }
 
+TEST_P(PumpedTimers, ATimerRestartedByAnEarlierHandlerCountsFromThen) {
+  bool restarted = false;
+  fw::TTimerWindow a([&](fw::TMessage& m) {
+    ticks_.emplace_back('a', m.WParam);
+    if (m.WParam == 1 && !restarted) restarted = a.SetTimer(2, 10'000);  // due as well, until now
+  });
+  ASSERT_TRUE(a.SetTimer(1, 10'000));
+  ASSERT_TRUE(a.SetTimer(2, 10'000));
+  Advance(10'000);
+  EXPECT_EQ(Pump(), (Ticks{{'a', 1}}));
+  Advance(10'000);
+  EXPECT_EQ(Pump(), (Ticks{{'a', 1}, {'a', 2}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Clock, PumpedTimers, testing::Values(0u, 25'000u), [](const auto& info) {
   return info.param == 0 ? "AnyTime" : "AcrossTheWrap";
 });
