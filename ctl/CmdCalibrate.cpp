@@ -33,11 +33,9 @@ int Calibrate(UnitLink& link, Report& report, const char* what, const nxr4::Comm
     done = link.Order(command, line);
   }
   const auto took = std::chrono::steady_clock::now() - start;
-  report.Set(
-      "elapsed_ms",
-      static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+  report.Set("elapsed_ms", std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
   if (!done.ok) {
-    report.Set("reply", QString::fromStdString(UnitText(done.text.data(), done.text.size())));
+    report.Set("reply", UnitText(done.text.data(), done.text.size()));
     return report.Fail(kUnitFailed, std::string(what) + " error: " + done.failure);
   }
   report.Say(std::string(what) + " done in " + Seconds(took));
@@ -59,11 +57,11 @@ int RunZero(UnitLink& link, Report& report) {
 }
 
 int RunLoad(UnitLink& link, Report& report, const std::string& load) {
-  report.Set("load", QString::fromStdString(load));
+  report.Set("load", load);
   const Answer scale = link.Query(nxr4::kFullScaleQuery);
   if (!scale.ok) return report.Fail(kUnitFailed, "error reading the full scale: " + scale.failure);
   const std::string shown = UnitText(scale.text.data(), scale.text.size());
-  report.Set("full_scale", QString::fromStdString(shown));
+  report.Set("full_scale", shown);
   long long fullScale = 0;
   try {
     fullScale = fw::StrToInt(scale.text);

@@ -29,7 +29,7 @@ int Remove(Report& report, const std::string& com, const fs::path& entry) {
   const fs::path target = fs::read_symlink(entry, ec);
   if (!fs::remove(entry, ec))
     return report.Fail(kRefused, "cannot remove " + entry.string() + ": " + ec.message());
-  report.Set("device", QString::fromStdString(target.string()));
+  report.Set("device", target.string());
   report.Say(com + " removed (it led to " + target.string() + ")");
   return kDone;
 }
@@ -55,12 +55,12 @@ int Write(Report& report, const std::string& com, const fs::path& entry,
     fs::remove(fresh, ec);
     return report.Fail(kRefused, "cannot write " + entry.string() + ": " + ec.message());
   }
-  report.Set("device", QString::fromStdString(target.string()));
+  report.Set("device", target.string());
   report.Say(com + " -> " + target.string());
 
   const DevicePaths paths;
   const std::string byId = ByIdName(target, paths);
-  report.Set("by_id", byId.empty() ? QJsonValue() : QJsonValue(QString::fromStdString(byId)));
+  report.Set("by_id", byId.empty() ? nlohmann::json() : nlohmann::json(byId));
   if (!byId.empty() && target.parent_path() != paths.byId)
     report.Note(byId + " is the same device under a name that survives a replug: nxr4ctl map " +
                 com + " " + byId);
@@ -74,9 +74,9 @@ int RunMap(const Invocation& inv, Report& report) {
   const unsigned n = ComNumberOf(name);
   if (n == 0) return report.Fail(kRefused, "'" + name + "' is not a port name such as COM5");
   const std::string com = "COM" + std::to_string(n);
-  report.Set("port", QString::fromStdString(com));
+  report.Set("port", com);
   const fs::path entry = portmap::Dir() / com;
-  report.Set("entry", QString::fromStdString(entry.string()));
+  report.Set("entry", entry.string());
   return inv.remove ? Remove(report, com, entry) : Write(report, com, entry, inv.operands[1]);
 }
 

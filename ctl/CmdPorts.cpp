@@ -2,8 +2,6 @@
 // and with --probe which of them has an NXR4 unit behind it and at what speed.
 #include <sys/stat.h>
 
-#include <QJsonArray>
-
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -79,8 +77,8 @@ std::vector<Row> Rows() {
   return rows;
 }
 
-QJsonValue TextOrNull(const std::string& text) {
-  return text.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromStdString(text));
+nlohmann::json TextOrNull(const std::string& text) {
+  return text.empty() ? nlohmann::json() : nlohmann::json(text);
 }
 
 std::string Unit(const std::string& bytes) {
@@ -103,19 +101,19 @@ const char* OutcomeName(const Row& row) {
   return "";
 }
 
-QJsonObject RowObject(const Row& row, bool probed) {
-  QJsonObject o;
+nlohmann::json RowObject(const Row& row, bool probed) {
+  nlohmann::json o = nlohmann::json::object();
   o["com"] = TextOrNull(row.com);
-  o["device"] = QString::fromStdString(row.device);
+  o["device"] = row.device;
   o["exists"] = row.exists;
   o["by_id"] = TextOrNull(row.facts.byId);
   o["usb"] = TextOrNull(row.facts.usb);
   o["product"] = TextOrNull(row.facts.product);
   o["holder"] = TextOrNull(row.holder);
   const bool found = row.probe != nullptr && row.probe->outcome == ProbeResult::Found;
-  o["identifier"] = found ? TextOrNull(Unit(row.probe->identifier)) : QJsonValue();
-  o["detail"] = found ? TextOrNull(Unit(row.probe->detail)) : QJsonValue();
-  o["speed"] = found ? QJsonValue(static_cast<int>(row.probe->speed)) : QJsonValue();
+  o["identifier"] = found ? TextOrNull(Unit(row.probe->identifier)) : nlohmann::json();
+  o["detail"] = found ? TextOrNull(Unit(row.probe->detail)) : nlohmann::json();
+  o["speed"] = found ? nlohmann::json(row.probe->speed) : nlohmann::json();
   if (probed) {
     o["probe"] = OutcomeName(row);
     if (row.probe != nullptr && !found) o["probe_detail"] = TextOrNull(row.probe->failure);
@@ -174,13 +172,13 @@ int RunPorts(const Invocation& inv, Report& report) {
   for (auto& row : rows)
     if (const auto it = slot.find(row.device); it != slot.end()) row.probe = &results[it->second];
 
-  QJsonArray list;
+  nlohmann::json list = nlohmann::json::array();
   std::vector<std::vector<std::string>> cells{
       {"COM", "DEVICE", "BY-ID", "USB", "PRODUCT", "HELD BY"}};
   if (inv.probe) cells.front().push_back("PROBE");
   const Row* first = nullptr;
   for (const auto& row : rows) {
-    list.append(RowObject(row, inv.probe));
+    list.push_back(RowObject(row, inv.probe));
     cells.push_back({Dash(row.com), row.device + (row.exists ? "" : " (missing)"),
                      Dash(row.facts.byId), Dash(row.facts.usb), Dash(row.facts.product),
                      Dash(row.holder)});
@@ -188,17 +186,17 @@ int RunPorts(const Invocation& inv, Report& report) {
     if (first == nullptr && row.probe != nullptr && row.probe->outcome == ProbeResult::Found)
       first = &row;
   }
-  report.Set("ports", list);
+  report.Set("ports", std::move(list));
   report.Say(Table(cells));
 
   if (!inv.probe) return kDone;
   // The first unit found answers for the whole run, so that one jq path finds it.
   if (first == nullptr) return report.Fail(kUnitFailed, "no NXR4 unit answered on any free port");
-  report.Set("port", QString::fromStdString(first->com.empty() ? first->device : first->com));
-  report.Set("device", QString::fromStdString(first->device));
-  report.Set("speed", static_cast<int>(first->probe->speed));
-  report.Set("identifier", QString::fromStdString(Unit(first->probe->identifier)));
-  report.Set("detail", QString::fromStdString(Unit(first->probe->detail)));
+  report.Set("port", first->com.empty() ? first->device : first->com);
+  report.Set("device", first->device);
+  report.Set("speed", first->probe->speed);
+  report.Set("identifier", Unit(first->probe->identifier));
+  report.Set("detail", Unit(first->probe->detail));
   return kDone;
 }
 

@@ -1,12 +1,15 @@
 // read, write, backup and restore: the unit's three display settings.
-#include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonDocument>
-#include <QSaveFile>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
 
 #include "Exit.h"
 #include "Protocol.h"
+#include "SafeSave.h"
 #include "UnitCommands.h"
 #include "UnitText.h"
 #include "Version.h"
@@ -46,26 +49,60 @@ int ReadHeld(UnitLink& link, Report& report, Held& held) {
 }
 
 void Put(Report& report, int decimalPoint, int rate, const std::string& fullScale) {
-  QJsonObject values;
+  nlohmann::json values;
   PutSettings(values, decimalPoint, rate, fullScale);
-  for (auto it = values.begin(); it != values.end(); ++it) report.Set(it.key(), it.value());
+  for (auto& [key, value] : values.items()) report.Set(key, value);
 }
 
-QString Text(const std::string& s) {
-  return QString::fromStdString(s);
+[[noreturn]] void CannotRead(const std::string& file) {
+  const int error = errno;
+  throw Refused("cannot read " + file + ": " + std::strerror(error));
 }
 
-QJsonObject ReadFile(const std::string& file) {
-  QFile in(Text(file));
-  if (!in.open(QIODevice::ReadOnly))
-    throw Refused("cannot read " + file + ": " + in.errorString().toStdString());
-  QJsonParseError error{};
-  const QJsonDocument doc = QJsonDocument::fromJson(in.readAll(), &error);
-  if (doc.isNull())
-    throw Refused(file + " is not a backup: " + error.errorString().toStdString() + " at offset " +
-                  std::to_string(error.offset));
-  if (!doc.isObject()) throw Refused(file + " is not a backup: no JSON object");
-  return doc.object();
+std::string ReadWhole(const std::string& file) {
+  struct Closer {
+    int fd;
+    ~Closer() {
+      if (fd >= 0) ::close(fd);
+    }
+  } const in{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) CannotRead(file);
+  std::string text;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t n = ::read(in.fd, chunk, sizeof chunk);
+    if (n == 0) return text;
+    if (n > 0)
+      text.append(chunk, static_cast<std::size_t>(n));
+    else if (errno != EINTR)
+      CannotRead(file);
+  }
+}
+
+nlohmann::json ReadFile(const std::string& file) {
+  const std::string text = ReadWhole(file);
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    // Without the library's "[json.exception.parse_error.101] " in front.
+    const std::string why = e.what();
+    const std::size_t tag = why.find("] ");
+    throw Refused(file +
+                  " is not a backup: " + (tag == std::string::npos ? why : why.substr(tag + 2)));
+  }
+  if (!doc.is_object()) throw Refused(file + " is not a backup: no JSON object");
+  return doc;
+}
+
+// "2025-05-01T09:30:00Z": the moment of the backup, to the second, in UTC.
+std::string UtcNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+  return text;
 }
 
 }  // namespace
@@ -78,7 +115,7 @@ Prepared PrepareSettings(const Invocation& inv) {
   }
   p.file = inv.operands.front();
   if (inv.command == Command::Restore) {
-    const QJsonObject object = ReadFile(p.file);  // its messages name the file
+    const nlohmann::json object = ReadFile(p.file);  // its messages name the file
     try {
       p.settings = SettingsFromJson(object);
     } catch (const Refused& e) {
@@ -87,10 +124,13 @@ Prepared PrepareSettings(const Invocation& inv) {
     return p;
   }
   // A backup nobody can write is found out before the unit is asked anything.
-  const QFileInfo folder(QFileInfo(Text(p.file)).absolutePath());
-  if (!folder.isDir() || !folder.isWritable())
-    throw Refused("cannot write " + p.file + ": the folder " + folder.filePath().toStdString() +
-                  (folder.isDir() ? " is not writable" : " does not exist"));
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path folder = fs::absolute(p.file, ec).lexically_normal().parent_path();
+  const bool isDir = fs::is_directory(folder, ec);
+  if (!isDir || ::access(folder.c_str(), W_OK) != 0)
+    throw Refused("cannot write " + p.file + ": the folder " + folder.string() +
+                  (isDir ? " is not writable" : " does not exist"));
   return p;
 }
 
@@ -121,20 +161,20 @@ int RunBackup(UnitLink& link, Report& report, const std::string& file, const Con
   if (const int status = ReadHeld(link, report, held); status != kDone) return status;
   Put(report, held.decimalPoint, held.rate, held.fullScale);
 
-  QJsonObject backup;
+  nlohmann::json backup;
   PutSettings(backup, held.decimalPoint, held.rate, held.fullScale);
-  backup["identifier"] = Text(UnitText(unit.identifier.data(), unit.identifier.size()));
-  backup["detail"] = Text(UnitText(unit.detail.data(), unit.detail.size()));
-  backup["time"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-  backup["port"] = Text(port);
-  backup["device"] = Text(link.Device());
-  backup["program"] = Text(std::string("nxr4ctl ") + nxr4::kVersion);
+  backup["identifier"] = UnitText(unit.identifier.data(), unit.identifier.size());
+  backup["detail"] = UnitText(unit.detail.data(), unit.detail.size());
+  backup["time"] = UtcNow();
+  backup["port"] = port;
+  backup["device"] = link.Device();
+  backup["program"] = std::string("nxr4ctl ") + nxr4::kVersion;
   // Written whole or not at all: an earlier backup of the same name survives a failure.
-  QSaveFile out(Text(file));
-  if (!out.open(QIODevice::WriteOnly) ||
-      out.write(QJsonDocument(backup).toJson(QJsonDocument::Indented)) < 0 || !out.commit())
-    return report.Fail(kRefused, "cannot write " + file + ": " + out.errorString().toStdString());
-  report.Set("file", Text(file));
+  const std::string text =
+      backup.dump(4, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  if (const auto failure = SaveWhole(file, text))
+    return report.Fail(kRefused, "cannot write " + file + ": " + *failure);
+  report.Set("file", file);
   report.Say(SettingsLines(held.decimalPoint, held.rate, held.fullScale) + "\nsaved in " + file);
   return kDone;
 }

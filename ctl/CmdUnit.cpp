@@ -13,18 +13,14 @@ namespace ctl {
 
 namespace {
 
-QString Text(const std::string& s) {
-  return QString::fromStdString(s);
-}
-
-QString UnitString(const std::string& bytes) {
-  return Text(UnitText(bytes.data(), bytes.size()));
+std::string UnitString(const std::string& bytes) {
+  return UnitText(bytes.data(), bytes.size());
 }
 
 }  // namespace
 
 int RunUnit(const Invocation& inv, Report& report) {
-  report.Set("port", Text(inv.port));
+  report.Set("port", inv.port);
   Prepared prepared;
   try {
     if (inv.command == Command::Write || inv.command == Command::Backup ||
@@ -45,17 +41,17 @@ int RunUnit(const Invocation& inv, Report& report) {
   }
 
   UnitLink link(inv.port, trace ? &trace->Watch() : nullptr);
-  report.Set("device", Text(link.Device()));
+  report.Set("device", link.Device());
   if (!link.Open(inv.speed.value_or(kUnitSpeeds.front())))
     return report.Fail(kPortFailed,
                        "cannot open " + inv.port + ": " + PortFailureText(link.OpenFailure()));
   const Confirmation confirmed = inv.speed ? link.Confirm() : link.ConfirmAtAnySpeed();
   if (!confirmed.identifier.empty()) report.Set("identifier", UnitString(confirmed.identifier));
   if (!confirmed.ok) {
-    if (inv.speed) report.Set("speed", static_cast<int>(link.Speed()));
+    if (inv.speed) report.Set("speed", link.Speed());
     return report.Fail(kUnitFailed, "the unit did not confirm: " + confirmed.failure);
   }
-  report.Set("speed", static_cast<int>(link.Speed()));
+  report.Set("speed", link.Speed());
   report.Set("detail", UnitString(confirmed.detail));
   report.Say("NXR4 unit confirmed on " + inv.port + " (" + link.Device() + ") at " +
              std::to_string(link.Speed()) +

@@ -1,9 +1,7 @@
 #include "Probe.h"
 
-#include <QThread>
-
 #include <cerrno>
-#include <memory>
+#include <thread>
 
 #include "PortFailure.h"
 #include "UnitLink.h"
@@ -38,15 +36,12 @@ ProbeResult ProbeOne(const std::string& device) {
 
 std::vector<ProbeResult> ProbeAll(const std::vector<std::string>& devices) {
   std::vector<ProbeResult> results(devices.size());
-  // A QThread, not a bare thread: the driver's poll timer needs the thread's event
-  // dispatcher, which QThread provides.
-  std::vector<std::unique_ptr<QThread>> threads;
-  for (std::size_t i = 0; i < devices.size(); ++i) {
-    threads.emplace_back(
-        QThread::create([&results, &devices, i] { results[i] = ProbeOne(devices[i]); }));
-    threads.back()->start();
-  }
-  for (auto& thread : threads) thread->wait();
+  {
+    // Each driver and its timer window stay on the thread that made them.
+    std::vector<std::jthread> threads;
+    for (std::size_t i = 0; i < devices.size(); ++i)
+      threads.emplace_back([&results, &devices, i] { results[i] = ProbeOne(devices[i]); });
+  }  // joined here
   return results;
 }
 

@@ -1,7 +1,5 @@
 #include "Report.h"
 
-#include <QJsonDocument>
-
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -13,12 +11,12 @@ namespace ctl {
 Report::Report(bool json) : json_(json) {
   object_["ok"] = false;
   for (const char* key : {"port", "device", "speed", "identifier", "detail"})
-    object_[key] = QJsonValue::Null;
+    object_[key] = nullptr;
 }
 
-void Report::Set(const QString& key, const QJsonValue& value) {
+void Report::Set(const std::string& key, nlohmann::json value) {
   const std::lock_guard hold(lock_);
-  object_[key] = value;
+  object_[key] = std::move(value);
 }
 
 void Report::Say(const std::string& line) {
@@ -41,7 +39,7 @@ void Report::Note(const std::string& line) {
 int Report::Fail(int status, const std::string& message) {
   const std::lock_guard hold(lock_);
   error_ = message;
-  object_["error"] = QString::fromStdString(message);
+  object_["error"] = message;
   return status;
 }
 
@@ -66,7 +64,7 @@ bool Report::FinishInterrupted(int signal) {
   ClearProgressLocked();
   error_ = "interrupted by " +
            (signal == SIGINT ? std::string("Ctrl+C") : "SIG" + std::string(::sigabbrev_np(signal)));
-  object_["error"] = QString::fromStdString(error_);
+  object_["error"] = error_;
   WriteResult(false, kSignalBase + signal);
   return true;
 }
@@ -75,8 +73,9 @@ void Report::WriteResult(bool ok, int status) {
   if (json_) {
     object_["ok"] = ok;
     object_["exit"] = status;
-    const QByteArray text = QJsonDocument(object_).toJson(QJsonDocument::Compact);
-    std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), stdout);
+    // Bytes that are no UTF-8 (a device path, say) become U+FFFD rather than end the run.
+    const std::string text = object_.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::fwrite(text.data(), 1, text.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
   } else if (!error_.empty()) {

@@ -1,10 +1,7 @@
 #pragma once
 
-#include <QJsonObject>
-#include <QJsonValue>
-#include <QString>
-
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace ctl {
@@ -19,7 +16,7 @@ class Report {
 
   bool Json() const { return json_; }
 
-  void Set(const QString& key, const QJsonValue& value);
+  void Set(const std::string& key, nlohmann::json value);
   // Plain output only: a line on standard output now.
   void Say(const std::string& line);
   // Plain output only: a note on standard error now (a hint, not the result).
@@ -43,7 +40,7 @@ class Report {
 
   const bool json_;
   std::mutex lock_;
-  QJsonObject object_;
+  nlohmann::json object_;  // its keys sorted, as they are written
   std::string error_;
   std::string said_;
   bool finished_ = false;

@@ -1,7 +1,5 @@
 #include "Settings.h"
 
-#include <QJsonValue>
-
 #include <cmath>
 #include <optional>
 
@@ -43,9 +41,9 @@ int Rate(const std::string& text) {
 }
 
 // A JSON number without a fraction, in a range where the checks can say what is wrong.
-std::optional<long long> WholeNumber(const QJsonValue& value) {
-  if (!value.isDouble()) return std::nullopt;
-  const double d = value.toDouble();
+std::optional<long long> WholeNumber(const nlohmann::json& value) {
+  if (!value.is_number()) return std::nullopt;
+  const double d = value.get<double>();
   if (!(d > -1e12 && d < 1e12) || d != std::floor(d)) return std::nullopt;
   return static_cast<long long>(d);
 }
@@ -62,31 +60,34 @@ Settings SettingsFromText(const std::string& fullScale, const std::string& decim
   return s;
 }
 
-Settings SettingsFromJson(const QJsonObject& object) {
-  const QJsonValue rate = object.value("rate_hz");
-  const QJsonValue point = object.value("decimal_point");
-  const QJsonValue scale = object.value("full_scale");
-  if (!rate.isString()) throw Refused("\"rate_hz\" is missing or not a text such as \"960\"");
+Settings SettingsFromJson(const nlohmann::json& object) {
+  const auto member = [&object](const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() ? *it : nlohmann::json();
+  };
+  const nlohmann::json rate = member("rate_hz");
+  const nlohmann::json point = member("decimal_point");
+  const nlohmann::json scale = member("full_scale");
+  if (!rate.is_string()) throw Refused("\"rate_hz\" is missing or not a text such as \"960\"");
   const auto pointNumber = WholeNumber(point);
   if (!pointNumber) throw Refused("\"decimal_point\" is missing or not a whole number from 0 to 5");
   // Six characters as the unit sent them; a number typed by hand does as well.
   std::string fullScale;
-  if (scale.isString()) {
-    fullScale = scale.toString().toStdString();
+  if (scale.is_string()) {
+    fullScale = scale.get<std::string>();
   } else if (const auto number = WholeNumber(scale)) {
     fullScale = std::to_string(*number);
   } else {
     throw Refused("\"full_scale\" is missing or not six digits");
   }
-  return SettingsFromText(fullScale, std::to_string(*pointNumber), rate.toString().toStdString());
+  return SettingsFromText(fullScale, std::to_string(*pointNumber), rate.get<std::string>());
 }
 
-void PutSettings(QJsonObject& object, int decimalPointIndex, int rateIndex,
+void PutSettings(nlohmann::json& object, int decimalPointIndex, int rateIndex,
                  const std::string& fullScale) {
   object["decimal_point"] = decimalPointIndex;
-  object["rate_hz"] = QString::fromUtf8(nxr4::RateHz(rateIndex).data(),
-                                        static_cast<qsizetype>(nxr4::RateHz(rateIndex).size()));
-  object["full_scale"] = QString::fromStdString(fullScale);
+  object["rate_hz"] = std::string(nxr4::RateHz(rateIndex));
+  object["full_scale"] = fullScale;
 }
 
 std::string SettingsLines(int decimalPointIndex, int rateIndex, const std::string& fullScale) {

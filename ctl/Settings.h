@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QJsonObject>
-
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <string>
 
@@ -24,10 +23,10 @@ struct Settings {
 Settings SettingsFromText(const std::string& fullScale, const std::string& decimalPoint,
                           const std::string& rate);
 // From a backup file's object, with the same bounds. Throws Refused.
-Settings SettingsFromJson(const QJsonObject& object);
+Settings SettingsFromJson(const nlohmann::json& object);
 
 // "decimal_point", "rate_hz" and "full_scale" as JSON keys; the full scale is six characters.
-void PutSettings(QJsonObject& object, int decimalPointIndex, int rateIndex,
+void PutSettings(nlohmann::json& object, int decimalPointIndex, int rateIndex,
                  const std::string& fullScale);
 // The same for people, one line each.
 std::string SettingsLines(int decimalPointIndex, int rateIndex, const std::string& fullScale);

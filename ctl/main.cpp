@@ -1,6 +1,4 @@
 // nxr4ctl: the window's operations from a terminal or a script.
-#include <QCoreApplication>
-
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -38,10 +36,6 @@ int main(int argc, char** argv) {
 
   ctl::Report report(inv.json);
   ctl::interrupt::Start(report);  // before any other thread
-  // The driver's timers need the thread's event dispatcher; nothing runs the loop, so the
-  // plain one does: the GLib one costs a run several milliseconds to set up.
-  qputenv("QT_NO_GLIB", "1");
-  QCoreApplication application(argc, argv);
 
   if (inv.json && inv.trace == "-") {
     return report.Finish(

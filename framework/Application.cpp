@@ -7,6 +7,7 @@
 
 #include "Form.h"
 #include "MessageBox.h"
+#include "Translate.h"
 #include "WaitHook.h"
 
 namespace fw {
@@ -54,6 +55,11 @@ void KeepWindowsAlive() {
                                   QEventLoop::X11ExcludeTimers);
 }
 
+// The texts of the Qt-free parts (fwcore) go through Qt's translators as the window's own do.
+std::string QtTranslate(const char* context, const char* source) {
+  return QCoreApplication::translate(context, source).toStdString();
+}
+
 }  // namespace
 
 TApplication::TApplication() : TComponent(nullptr) {
@@ -66,7 +72,10 @@ TApplication::~TApplication() {
     if (auto* form = dynamic_cast<TForm*>(Components(i - 1))) form->BeforeDestruction();
   }
   while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
-  if (qt_) SetWaitHook(nullptr);
+  if (qt_) {
+    SetWaitHook(nullptr);
+    SetTranslator(nullptr);
+  }
   qt_.reset();
   if (Application == this) Application = nullptr;
 }
@@ -81,6 +90,7 @@ void TApplication::Initialize(int& argc, char** argv) {
   // The main window's close ends the loop, not the last window's.
   QApplication::setQuitOnLastWindowClosed(false);
   SetWaitHook(KeepWindowsAlive);
+  SetTranslator(QtTranslate);
 }
 
 void TApplication::SetIcon(std::initializer_list<const char*> pictures) {

@@ -1,10 +1,10 @@
 #include "StrToInt.h"
 
-#include <QCoreApplication>
 #include <cstdint>
 #include <string>
 
 #include "Exception.h"
+#include "Translate.h"
 
 namespace fw {
 
@@ -13,7 +13,7 @@ namespace {
 // The text goes in byte for byte, whatever it holds; only the words around it are translated.
 [[noreturn]] void Refuse(std::string_view text) {
   std::string report =
-      QCoreApplication::translate("StrToInt", "'%1' は整数ではありません").toStdString();
+      Translate("StrToInt", QT_TRANSLATE_NOOP("StrToInt", "'%1' は整数ではありません"));
   const std::size_t slot = report.find("%1");
   if (slot != std::string::npos) report.replace(slot, 2, text);
   throw EConvertError(report);

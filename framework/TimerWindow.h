@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 
 namespace fw {
@@ -22,6 +21,10 @@ using TWndMethod = std::function<void(TMessage&)>;
 // A window that is never shown and exists to carry timers for a non-visual component.
 // Its ticks arrive through the thread's event loop: while the thread is busy they are
 // not queued up, so after a long stretch of work at most one tick per timer runs.
+//
+// Two libraries implement it, and a program links one: fwtimers_qt, whose ticks come
+// through Qt's event loop, and fwtimers_pumped (PumpedTimers.h) for a program without
+// any, whose ticks come when its thread calls fw::DeliverDueTimers.
 class TTimerWindow {
  public:
   explicit TTimerWindow(TWndMethod handler);
@@ -34,18 +37,20 @@ class TTimerWindow {
   bool SetTimer(std::uintptr_t id, std::uint32_t periodMs);
   // Stops it; false when no such timer runs.
   bool KillTimer(std::uintptr_t id);
-  bool HasTimer(std::uintptr_t id) const { return timers_.count(id) != 0; }
+  bool HasTimer(std::uintptr_t id) const;
 
   // What happens to a message the handler does not serve.
   static std::intptr_t DefWindowProc(const TMessage& message) noexcept;
 
+  // The timers as the linked library keeps them.
+  class Backend;
+
  private:
-  class Receiver;
-  void Deliver(int qtTimerId);
+  // One tick of the timer with this id, to the handler.
+  void Deliver(std::uintptr_t id);
 
   TWndMethod handler_;
-  std::unique_ptr<Receiver> receiver_;
-  std::map<std::uintptr_t, int> timers_;  // our id -> Qt timer id
+  std::unique_ptr<Backend> backend_;
 };
 
 }  // namespace fw

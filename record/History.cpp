@@ -1,8 +1,7 @@
 #include "History.h"
 
-#include <QDateTime>
-#include <QString>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -67,14 +66,127 @@ std::string Joined(const std::vector<std::string>& parts) {
 
 }  // namespace
 
+namespace {
+
+// Decimal digits only; -1 otherwise.
+int Number(std::string_view digits) {
+  if (digits.empty()) return -1;
+  int value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// "+09:00", "+0900", "+09", "-05:30": minutes east of UTC.
+std::optional<int> OffsetMinutes(std::string_view text) {
+  const int sign = text[0] == '-' ? -1 : 1;
+  text.remove_prefix(1);
+  int hours = -1, minutes = 0;
+  if (text.size() == 2) {
+    hours = Number(text);
+  } else if (text.size() == 4) {
+    hours = Number(text.substr(0, 2));
+    minutes = Number(text.substr(2));
+  } else if (text.size() == 5 && text[2] == ':') {
+    hours = Number(text.substr(0, 2));
+    minutes = Number(text.substr(3));
+  }
+  if (hours < 0 || hours > 23 || minutes < 0 || minutes > 59) return std::nullopt;
+  return sign * (hours * 60 + minutes);
+}
+
+// "14", "14:30", "14:30:15", "14:30:15.250" (or a comma; any number of digits):
+// milliseconds into the day. "24:00" is the end of the day.
+std::optional<std::int64_t> DayMilliseconds(std::string_view text) {
+  if (text.size() != 2 && (text.size() < 5 || text[2] != ':')) return std::nullopt;
+  const int h = Number(text.substr(0, 2));
+  int m = 0, s = 0;
+  std::int64_t ms = 0;
+  if (text.size() > 2) m = Number(text.substr(3, 2));
+  if (text.size() > 5) {
+    if (text.size() < 8 || text[5] != ':') return std::nullopt;
+    s = Number(text.substr(6, 2));
+    if (text.size() > 8) {
+      const std::string_view fraction = text.substr(9);
+      if ((text[8] != '.' && text[8] != ',') || fraction.empty() ||
+          fraction.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+      // Rounded to the millisecond, into the next second if need be.
+      ms = std::llround(std::stod("0." + std::string(fraction)) * 1000);
+    }
+  }
+  if (h < 0 || m < 0 || s < 0 || m > 59 || s > 59) return std::nullopt;
+  if (h == 24 && m == 0 && s == 0 && ms == 0) return std::int64_t{24} * 3600 * 1000;
+  if (h > 23) return std::nullopt;
+  return (std::int64_t{h} * 3600 + m * 60 + s) * 1000 + ms;
+}
+
+// The moment a local date and time names, by the zone rules in force then; the later one
+// when the clocks were set back over it, none when they skipped it. A day that begins in
+// such a gap begins when the clocks resume.
+std::optional<TimePoint> Local(const std::chrono::year_month_day& date, std::int64_t dayMs) {
+  const auto civil = std::chrono::sys_days{date} + std::chrono::seconds{dayMs / 1000};
+  const std::chrono::year_month_day day{std::chrono::floor<std::chrono::days>(civil)};
+  const std::chrono::hh_mm_ss clock{civil - std::chrono::floor<std::chrono::days>(civil)};
+  std::tm wanted{};
+  wanted.tm_year = static_cast<int>(day.year()) - 1900;
+  wanted.tm_mon = static_cast<int>(static_cast<unsigned>(day.month())) - 1;
+  wanted.tm_mday = static_cast<int>(static_cast<unsigned>(day.day()));
+  wanted.tm_hour = static_cast<int>(clock.hours().count());
+  wanted.tm_min = static_cast<int>(clock.minutes().count());
+  wanted.tm_sec = static_cast<int>(clock.seconds().count());
+  std::optional<std::time_t> found;
+  for (const int dst : {1, 0}) {  // summer time first: standard time, the later, wins
+    std::tm t = wanted;
+    t.tm_isdst = dst;
+    const std::time_t seconds = std::mktime(&t);
+    std::tm back{};
+    if (seconds == -1 || ::localtime_r(&seconds, &back) == nullptr) continue;
+    if (back.tm_year == wanted.tm_year && back.tm_mon == wanted.tm_mon &&
+        back.tm_mday == wanted.tm_mday && back.tm_hour == wanted.tm_hour &&
+        back.tm_min == wanted.tm_min && back.tm_sec == wanted.tm_sec)
+      found = seconds;
+  }
+  if (!found && dayMs == 0) {
+    std::tm t = wanted;
+    t.tm_isdst = -1;
+    found = std::mktime(&t);
+  }
+  if (!found) return std::nullopt;
+  return TimePoint{std::chrono::seconds{*found} + std::chrono::milliseconds{dayMs % 1000}};
+}
+
+}  // namespace
+
 std::optional<TimePoint> ParseSince(std::string_view text) {
-  std::string normal(text);
-  if (normal.size() > 10 && normal[10] == ' ') normal[10] = 'T';
-  const QString q = QString::fromStdString(normal);
-  QDateTime when = QDateTime::fromString(q, Qt::ISODateWithMs);
-  if (!when.isValid()) when = QDateTime::fromString(q, Qt::ISODate);
-  if (!when.isValid()) return std::nullopt;
-  return TimePoint{std::chrono::milliseconds{when.toMSecsSinceEpoch()}};
+  using namespace std::chrono;
+  if (text.size() < 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  const int y = Number(text.substr(0, 4)), mo = Number(text.substr(5, 2)),
+            d = Number(text.substr(8, 2));
+  if (y < 0 || mo < 0 || d < 0) return std::nullopt;
+  const year_month_day date{year{y}, month{static_cast<unsigned>(mo)},
+                            day{static_cast<unsigned>(d)}};
+  if (!date.ok()) return std::nullopt;
+  if (text.size() == 10) return Local(date, 0);  // the local day's start
+
+  std::string_view rest = text.substr(10);
+  if (rest.size() < 2 || (rest[0] != 'T' && rest[0] != 't' && rest[0] != ' ')) return std::nullopt;
+  rest.remove_prefix(1);
+  std::optional<int> offset;  // minutes east of UTC; none: local time
+  if (rest.back() == 'Z' || rest.back() == 'z') {
+    offset = 0;
+    rest.remove_suffix(1);
+  } else if (const std::size_t sign = rest.find_last_of("+-"); sign != std::string_view::npos) {
+    offset = OffsetMinutes(rest.substr(sign));
+    if (!offset) return std::nullopt;
+    rest = rest.substr(0, sign);
+  }
+  const std::optional<std::int64_t> dayMs = DayMilliseconds(rest);
+  if (!dayMs) return std::nullopt;
+  if (!offset) return Local(date, *dayMs);
+  return TimePoint{sys_days{date}.time_since_epoch() + milliseconds{*dayMs} - minutes{*offset}};
 }
 
 bool Matches(const Record& record, const Filter& filter) {

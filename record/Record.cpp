@@ -1,12 +1,9 @@
 #include "Record.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QString>
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace record {
 
@@ -14,19 +11,17 @@ namespace {
 
 constexpr std::array<std::string_view, 5> kOperationNames{"check", "read", "write", "zero", "load"};
 
-QString Q(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+using Json = nlohmann::json;
+
+Json OrNull(const std::optional<std::string>& text) {
+  return text ? Json(*text) : Json();
 }
 
-QJsonValue OrNull(const std::optional<std::string>& text) {
-  return text ? QJsonValue(Q(*text)) : QJsonValue(QJsonValue::Null);
-}
-
-QJsonValue SettingsJson(const std::optional<Settings>& settings) {
-  if (!settings) return QJsonValue(QJsonValue::Null);
-  return QJsonObject{{"decimal_point", settings->decimalPoint},
-                     {"rate_hz", Q(settings->rateHz)},
-                     {"full_scale", Q(settings->fullScale)}};
+Json SettingsJson(const std::optional<Settings>& settings) {
+  if (!settings) return Json();
+  return Json{{"decimal_point", settings->decimalPoint},
+              {"rate_hz", settings->rateHz},
+              {"full_scale", settings->fullScale}};
 }
 
 // Digits of a fixed width at a position; -1 when any is not a digit.
@@ -93,41 +88,39 @@ TimePoint Now() {
   return std::chrono::floor<std::chrono::milliseconds>(Clock::now());
 }
 
-QJsonObject ToJson(const Record& r) {
-  QJsonArray commands;
-  for (const std::string& command : r.commands) commands.append(Q(command));
-  QJsonObject object{
-      {"time", Q(FormatUtc(r.time))},
-      {"program", Q(r.program)},
-      {"version", Q(r.version)},
-      {"user", Q(r.user)},
-      {"host", Q(r.host)},
-      {"operation", Q(NameOf(r.operation))},
+Json ToJson(const Record& r) {
+  Json object{
+      {"time", FormatUtc(r.time)},
+      {"program", r.program},
+      {"version", r.version},
+      {"user", r.user},
+      {"host", r.host},
+      {"operation", std::string(NameOf(r.operation))},
       {"result", r.ok ? "ok" : "error"},
-      {"message", Q(r.message)},
-      {"port", Q(r.port)},
-      {"device", Q(r.device)},
+      {"message", r.message},
+      {"port", r.port},
+      {"device", r.device},
       {"by_id", OrNull(r.byId)},
-      {"speed", static_cast<qint64>(r.speed)},
+      {"speed", r.speed},
       {"identifier", OrNull(r.identifier)},
       {"detail", OrNull(r.detail)},
-      {"commands", commands},
+      {"commands", r.commands},
       {"reply", OrNull(r.reply)},
-      {"duration_ms", static_cast<qint64>(r.durationMs)},
+      {"duration_ms", r.durationMs},
   };
-  if (r.operatorName) object.insert("operator", Q(*r.operatorName));
-  if (r.reference) object.insert("reference", Q(*r.reference));
+  if (r.operatorName) object["operator"] = *r.operatorName;
+  if (r.reference) object["reference"] = *r.reference;
   switch (r.operation) {
     case Operation::Read:
-      object.insert("settings", SettingsJson(r.settings));
+      object["settings"] = SettingsJson(r.settings);
       break;
     case Operation::Write:
-      object.insert("settings", SettingsJson(r.settings));
-      object.insert("before", SettingsJson(r.before));
+      object["settings"] = SettingsJson(r.settings);
+      object["before"] = SettingsJson(r.before);
       break;
     case Operation::Load:
-      object.insert("load", OrNull(r.load));
-      object.insert("full_scale", OrNull(r.fullScale));
+      object["load"] = OrNull(r.load);
+      object["full_scale"] = OrNull(r.fullScale);
       break;
     case Operation::Check:
     case Operation::Zero:
@@ -137,7 +130,8 @@ QJsonObject ToJson(const Record& r) {
 }
 
 std::string RecordLine(const Record& record) {
-  std::string line = QJsonDocument(ToJson(record)).toJson(QJsonDocument::Compact).toStdString();
+  // Keys in sorted order; bytes that are no UTF-8 become U+FFFD rather than lose the line.
+  std::string line = ToJson(record).dump(-1, ' ', false, Json::error_handler_t::replace);
   line += '\n';
   return line;
 }

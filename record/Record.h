@@ -2,12 +2,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-class QJsonObject;
 
 // One line of the calibration record: what was done to which unit, when, by whom, with
 // what result. Both programs build it the same way, so the history reads them alike.
@@ -60,7 +59,7 @@ std::string FormatUtc(TimePoint time);
 std::optional<TimePoint> ParseUtc(std::string_view text);
 TimePoint Now();
 
-QJsonObject ToJson(const Record& record);
+nlohmann::json ToJson(const Record& record);
 // The record as one line of JSON, with its line end. Reader.h reads it back.
 std::string RecordLine(const Record& record);
 

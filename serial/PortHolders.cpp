@@ -1,96 +1,151 @@
 #include "PortHolders.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string_view>
+#include <vector>
 
 namespace serialport {
 
 namespace {
 
-struct DirCloser {
-  void operator()(DIR* dir) const { ::closedir(dir); }
-};
-using Dir = std::unique_ptr<DIR, DirCloser>;
+// Runs over every open file of every process, at every open of a port: each lookup is
+// relative to a directory already open (/proc, or a process's fd folder), and only what
+// may be a device gets more than a look at its link.
 
-bool IsNumber(const char* name) {
-  if (*name == '\0') return false;
-  for (; *name != '\0'; ++name)
-    if (!std::isdigit(static_cast<unsigned char>(*name))) return false;
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Each entry of an open directory, read straight into a buffer on the stack: a DIR would
+// cost each of the many folders a heap buffer and three more system calls.
+template <class Visit>
+void ForEachEntry(int dir, Visit visit) {
+  alignas(dirent64) char buffer[8192];
+  for (;;) {
+    const ssize_t n = ::getdents64(dir, buffer, sizeof buffer);
+    if (n <= 0) return;
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + at);
+      visit(*entry);
+      at += entry->d_reclen;
+    }
+  }
+}
+
+bool IsNumber(std::string_view name) {
+  if (name.empty()) return false;
+  for (const char c : name)
+    if (c < '0' || c > '9') return false;
   return true;
+}
+
+// A small file of /proc, whole: they are made on each read, and never long here.
+std::string_view ReadSmall(int dir, const char* name, char* buffer, std::size_t size) {
+  const Fd file(::openat(dir, name, O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return {};
+  const ssize_t n = ::read(file.get(), buffer, size);
+  return n > 0 ? std::string_view(buffer, static_cast<std::size_t>(n)) : std::string_view();
 }
 
 // The multiplexer every pseudo-terminal master is opened through.
 const dev_t kPtmx = makedev(5, 2);
 
 // Whether the master open as fd in process pid belongs to the pty whose slave is device.
-bool IsMasterOf(const std::string& proc, const char* fd, dev_t device) {
-  std::ifstream info(proc + "/fdinfo/" + fd);
-  std::string line;
-  while (std::getline(info, line)) {
-    if (line.rfind("tty-index:", 0) != 0) continue;
-    std::istringstream value(line.substr(10));
-    long index = -1;
-    if (!(value >> index) || index < 0) return false;
-    struct stat slave {};
-    const std::string path = "/dev/pts/" + std::to_string(index);
-    return ::stat(path.c_str(), &slave) == 0 && S_ISCHR(slave.st_mode) && slave.st_rdev == device;
-  }
-  return false;
+bool IsMasterOf(int proc, const char* pid, int fd, dev_t device) {
+  char name[64];
+  std::snprintf(name, sizeof name, "%s/fdinfo/%d", pid, fd);
+  char buffer[1024];
+  const std::string_view info = ReadSmall(proc, name, buffer, sizeof buffer);
+  constexpr std::string_view kKey = "\ntty-index:";
+  const std::size_t at = info.find(kKey);
+  if (at == std::string_view::npos) return false;
+  std::string_view value = info.substr(at + kKey.size());
+  value.remove_prefix(std::min(value.find_first_not_of(" \t"), value.size()));
+  long index = -1;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), index);
+  if (error != std::errc() || index < 0) return false;
+  char path[32];
+  std::snprintf(path, sizeof path, "/dev/pts/%ld", index);
+  struct stat slave {};
+  return ::stat(path, &slave) == 0 && S_ISCHR(slave.st_mode) && slave.st_rdev == device;
 }
 
-std::string ProgramName(const std::string& proc) {
-  std::ifstream comm(proc + "/comm");
-  std::string name;
-  std::getline(comm, name);
-  return name;
+std::string ProgramName(int proc, const char* pid) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%s/comm", pid);
+  char buffer[64];
+  const std::string_view comm = ReadSmall(proc, name, buffer, sizeof buffer);
+  return std::string(comm.substr(0, comm.find('\n')));
+}
+
+// Whether the process holds the device and is not the far end of its line (a process
+// holding the master of the device's pty).
+bool HoldsAsRival(int proc, const char* pid, dev_t device) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%s/fd", pid);
+  const Fd fds(::openat(proc, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fds.get() < 0) return false;  // gone meanwhile, or not ours to look at
+  bool holds = false;
+  std::vector<int> masters;  // which pty each is the master of matters only if it holds
+  ForEachEntry(fds.get(), [&](const dirent64& entry) {
+    if (!IsNumber(entry.d_name)) return;
+    // Only device nodes are looked at: a stat through the link of a file on a network
+    // mount that stopped answering could hang. Sockets, pipes and files end here.
+    char path[6];
+    if (::readlinkat(fds.get(), entry.d_name, path, sizeof path) < 5 ||
+        std::string_view(path, 5) != "/dev/") {
+      return;
+    }
+    struct stat target {};
+    if (::fstatat(fds.get(), entry.d_name, &target, 0) != 0 || !S_ISCHR(target.st_mode)) return;
+    if (target.st_rdev == device) {
+      holds = true;
+    } else if (target.st_rdev == kPtmx) {
+      masters.push_back(std::atoi(entry.d_name));
+    }
+  });
+  if (!holds) return false;
+  return std::none_of(masters.begin(), masters.end(),
+                      [&](int fd) { return IsMasterOf(proc, pid, fd, device); });
 }
 
 }  // namespace
 
 std::vector<PortHolder> OtherHolders(dev_t device) {
   std::vector<PortHolder> holders;
-  const Dir processes(::opendir("/proc"));
-  if (!processes) return holders;
-  const pid_t self = ::getpid();
-  while (const dirent* entry = ::readdir(processes.get())) {
-    if (!IsNumber(entry->d_name)) continue;
-    const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
-    if (pid == self) continue;
-    const std::string proc = std::string("/proc/") + entry->d_name;
-    const Dir fds(::opendir((proc + "/fd").c_str()));
-    if (!fds) continue;  // gone meanwhile, or not ours to look at
-    bool holds = false;
-    bool farEnd = false;
-    while (const dirent* fd = ::readdir(fds.get())) {
-      if (!IsNumber(fd->d_name)) continue;
-      // Only device nodes are looked at: a stat through the link of a file on a network
-      // mount that stopped answering could hang.
-      const std::string link = proc + "/fd/" + fd->d_name;
-      char path[16] = {};
-      if (::readlink(link.c_str(), path, sizeof path - 1) < 0 ||
-          !std::string_view(path).starts_with("/dev/")) {
-        continue;
-      }
-      struct stat target {};
-      if (::stat(link.c_str(), &target) != 0) continue;
-      if (!S_ISCHR(target.st_mode)) continue;
-      if (target.st_rdev == device) {
-        holds = true;
-      } else if (target.st_rdev == kPtmx && IsMasterOf(proc, fd->d_name, device)) {
-        farEnd = true;
-      }
+  const Fd proc(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (proc.get() < 0) return holders;
+  char self[16];
+  std::snprintf(self, sizeof self, "%d", static_cast<int>(::getpid()));
+  ForEachEntry(proc.get(), [&](const dirent64& entry) {
+    // Processes are the numbered folders; the rest of /proc is the kernel's.
+    if ((entry.d_type != DT_DIR && entry.d_type != DT_UNKNOWN) || !IsNumber(entry.d_name) ||
+        std::string_view(entry.d_name) == self) {
+      return;
     }
-    if (holds && !farEnd) holders.push_back({pid, ProgramName(proc)});
-  }
+    if (HoldsAsRival(proc.get(), entry.d_name, device))
+      holders.push_back(
+          {static_cast<pid_t>(std::atol(entry.d_name)), ProgramName(proc.get(), entry.d_name)});
+  });
   return holders;
 }
 

@@ -1,17 +1,14 @@
 // Figures for nxr4ctl as a whole process:
 //  1. `nxr4ctl --port COM1 check` against nxr4-sim, taking turns with a pySerial script that
-//     makes the same open and three exchanges as a whole python3 process; medians and ratio;
-//     beside them `nxr4ctl --version`, which only starts and ends, for the share of that;
+//     makes the same open and three exchanges as a whole python3 process, and with the floor:
+//     a minimal C++ program making them (floor_check); medians and ratios. Beside them
+//     `nxr4ctl --version`, which only starts and ends, and an empty C++ program (bare_start);
 //  2. `nxr4ctl ports --probe` over 20 port map entries: one unit at 38400, three ports that
 //     open but never answer, sixteen entries whose adapter is unplugged.
-// Usage: ctl_bench [runs]   (20 by default)
+// Usage: ctl_bench [runs] [nxr4ctl]   (20 runs by default; the nxr4ctl of this build)
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -28,6 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+std::string ctlPath = NXR4CTL_PATH;
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -75,39 +75,48 @@ Run Time(const std::vector<std::string>& argv) {
   return run;
 }
 
+struct Series {
+  const char* name;
+  std::vector<std::string> argv;
+  std::vector<double> ms;
+};
+
+void PrintSeries(const Series& s) {
+  std::printf("  %-28s median %7.2f ms  (min %.2f, max %.2f)\n", s.name, Median(s.ms),
+              *std::min_element(s.ms.begin(), s.ms.end()),
+              *std::max_element(s.ms.begin(), s.ms.end()));
+}
+
 void CheckAgainstPySerial(int runs) {
   simtest::ScratchConfig config("ctl-bench-check");
   ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
   simtest::SimProcess unit(config.Path(), {"--com", "1"});
   if (unit.WaitReady().empty()) Fail("nxr4-sim did not start");
-  const std::vector<std::string> ctl = {NXR4CTL_PATH, "--port", "COM1", "check"};
-  const std::vector<std::string> py = {"/usr/bin/python3", PYSERIAL_SCRIPT,
-                                       config.Entry(1).string()};
-  const std::vector<std::string> bare = {NXR4CTL_PATH, "--version"};
-  std::vector<double> ours;
-  std::vector<double> theirs;
-  std::vector<double> start;
+  const std::string device = config.Entry(1).string();
+  Series series[] = {
+      {"nxr4ctl --port COM1 check", {ctlPath, "--port", "COM1", "check"}, {}},
+      {"pySerial script", {"/usr/bin/python3", PYSERIAL_SCRIPT, device}, {}},
+      {"floor (minimal C++)", {FLOOR_CHECK_PATH, device}, {}},
+      {"nxr4ctl --version", {ctlPath, "--version"}, {}},
+      {"empty C++ program", {BARE_START_PATH}, {}},
+  };
   for (int i = 0; i < runs; ++i) {
     // Taking turns, so that all meet the same machine.
-    const Run a = Time(ctl);
-    const Run b = Time(py);
-    const Run c = Time(bare);
-    if (a.status != 0) Fail("nxr4ctl check failed: " + a.out);
-    if (b.status != 0) Fail("the pySerial script failed: " + b.out);
-    ours.push_back(a.ms);
-    theirs.push_back(b.ms);
-    start.push_back(c.ms);
+    for (Series& s : series) {
+      const Run run = Time(s.argv);
+      if (run.status != 0) Fail(std::string(s.name) + " failed: " + run.out);
+      s.ms.push_back(run.ms);
+    }
   }
-  const double ratio = Median(ours) / Median(theirs);
+  const double ctl = Median(series[0].ms), py = Median(series[1].ms), floor = Median(series[2].ms),
+               version = Median(series[3].ms), bare = Median(series[4].ms);
   std::printf("check as a whole process, %d runs each, taking turns\n", runs);
-  std::printf("  nxr4ctl   median %7.2f ms  (min %.2f, max %.2f)\n", Median(ours),
-              *std::min_element(ours.begin(), ours.end()),
-              *std::max_element(ours.begin(), ours.end()));
-  std::printf("  pySerial  median %7.2f ms  (min %.2f, max %.2f)\n", Median(theirs),
-              *std::min_element(theirs.begin(), theirs.end()),
-              *std::max_element(theirs.begin(), theirs.end()));
-  std::printf("  nxr4ctl --version (start and end only) median %7.2f ms\n", Median(start));
-  std::printf("  median ratio nxr4ctl / pySerial: %.3f (goal <= 0.2)\n", ratio);
+  for (const Series& s : series) PrintSeries(s);
+  std::printf("  median ratio nxr4ctl / pySerial: %.3f (goal <= 0.2)\n", ctl / py);
+  std::printf("  median ratio floor / pySerial:   %.3f (the least any program could reach)\n",
+              floor / py);
+  std::printf("  median ratio nxr4ctl / floor:    %.2f\n", ctl / floor);
+  std::printf("  start and end: nxr4ctl --version / empty program: %.2f\n", version / bare);
 }
 
 // A pseudo-terminal whose far side we hold and never answer on.
@@ -140,9 +149,9 @@ void Probe(int runs) {
   }
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
-    const Run run = Time({NXR4CTL_PATH, "ports", "--probe", "--json"});
-    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(run.out)).object();
-    if (run.status != 0 || json["port"] != "COM7" || json["speed"] != 38400)
+    const Run run = Time({ctlPath, "ports", "--probe", "--json"});
+    nlohmann::json json = nlohmann::json::parse(run.out, nullptr, false);
+    if (run.status != 0 || !json.is_object() || json["port"] != "COM7" || json["speed"] != 38400)
       Fail("ports --probe did not find the unit on COM7 at 38400: " + run.out);
     times.push_back(run.ms);
   }
@@ -156,7 +165,8 @@ void Probe(int runs) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 20;
-  if (runs <= 0) Fail("usage: ctl_bench [runs]");
+  if (runs <= 0) Fail("usage: ctl_bench [runs] [nxr4ctl]");
+  if (argc > 2) ctlPath = argv[2];  // another build's, for a figure before and after
   CheckAgainstPySerial(runs);
   Probe(std::max(1, runs / 4));
   return 0;

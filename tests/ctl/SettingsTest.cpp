@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QJsonDocument>
+#include <nlohmann/json.hpp>
 
 namespace ctl {
 namespace {
@@ -76,7 +76,7 @@ TEST(Settings, BackupObjectsAreCheckedTheSameWay) {
       {R"({"decimal_point":2,"rate_hz":"960","full_scale":4999})", "full scale 4999 is too small"},
   };
   for (const auto& c : cases) {
-    const QJsonObject object = QJsonDocument::fromJson(c.json).object();
+    const nlohmann::json object = nlohmann::json::parse(c.json);
     if (*c.says == '\0') {
       const Settings s = SettingsFromJson(object);
       EXPECT_EQ(s.fullScale, 50000) << c.json;

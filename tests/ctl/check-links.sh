@@ -1,12 +1,16 @@
 #!/bin/sh
-# nxr4ctl must start where there is no display: it links no Qt Gui or Widgets, directly or
-# through another library.
+# nxr4ctl must start where there is no display, and fast: it needs no Qt library at all
+# (the window's Core included), neither itself nor through another library.
 set -eu
 program=$1
 needed=$(readelf -d "$program" | grep NEEDED)
 echo "$needed"
-echo "$needed" | grep -q 'libQt6Core' || { echo "no Qt Core among the libraries?"; exit 1; }
-if ldd "$program" | grep -E 'libQt6(Gui|Widgets)|libGL|libX11|libxcb'; then
-  echo "nxr4ctl pulls in display libraries"
+echo "$needed" | grep -q 'libc\.so' || { echo "no NEEDED entries read?"; exit 1; }
+if echo "$needed" | grep 'libQt6'; then
+  echo "nxr4ctl needs Qt"
+  exit 1
+fi
+if ldd "$program" | grep -E 'libQt6|libGL|libX11|libxcb'; then
+  echo "nxr4ctl pulls in Qt or display libraries through another library"
   exit 1
 fi

@@ -97,9 +97,59 @@ TEST_F(History, SinceTakesDatesAndTimes) {
       {"2025-05-01 09:30:15", "2025-05-01T00:30:15.000Z"},
       {"2025-05-01T09:30:00Z", "2025-05-01T09:30:00.000Z"},
       {"2025-05-01T09:30:00+02:00", "2025-05-01T07:30:00.000Z"},
+      {"2025-05-01T09:30:00+0200", "2025-05-01T07:30:00.000Z"},
+      {"2025-05-01T09:30:00+02", "2025-05-01T07:30:00.000Z"},
+      {"2025-05-01T09:30:00-05:30", "2025-05-01T15:00:00.000Z"},
+      {"2025-05-01t09:30z", "2025-05-01T09:30:00.000Z"},
+      {"2025-05-01T09:30:15.250", "2025-05-01T00:30:15.250Z"},
+      {"2025-05-01T09:30:15,5", "2025-05-01T00:30:15.500Z"},
+      {"2025-05-01T09:30:15.9996", "2025-05-01T00:30:16.000Z"},  // rounds on
+      {"2025-05-01T09", "2025-05-01T00:00:00.000Z"},
+      {"2025-05-01T24:00", "2025-05-01T15:00:00.000Z"},  // the next local midnight
       {"yesterday", nullptr},
       {"2025-13-01", nullptr},
+      {"2025-02-29", nullptr},
+      {"20250501", nullptr},
+      {" 2025-05-01", nullptr},
+      {"2025-05-01T", nullptr},
+      {"2025-05-01X09:30", nullptr},
+      {"2025-05-01T9:30", nullptr},
+      {"2025-05-01T24:01", nullptr},
+      {"2025-05-01T09:30:60", nullptr},
+      {"2025-05-01T09:30:15.", nullptr},
+      {"2025-05-01T09:30:00+25:00", nullptr},
       {"", nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto since = ParseSince(c.text);
+    if (c.utc == nullptr) {
+      EXPECT_FALSE(since.has_value()) << c.text;
+    } else {
+      ASSERT_TRUE(since.has_value()) << c.text;
+      EXPECT_EQ(FormatUtc(*since), c.utc) << c.text;
+    }
+  }
+}
+
+// Where the clocks change: an hour skipped names no moment, an hour repeated names the later.
+class SummerTime : public LocalTime {
+ protected:
+  SummerTime() {
+    ::setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);  // New York's rules, without tzdata
+    ::tzset();
+  }
+};
+
+TEST_F(SummerTime, SinceFollowsTheLocalClockChanges) {
+  const struct {
+    const char* text;
+    const char* utc;  // null: refused
+  } cases[] = {
+      {"2025-07-01T12:00", "2025-07-01T16:00:00.000Z"},
+      {"2025-03-09", "2025-03-09T05:00:00.000Z"},
+      {"2025-03-09T02:30", nullptr},
+      {"2025-03-09T03:30", "2025-03-09T07:30:00.000Z"},
+      {"2025-11-02T01:30", "2025-11-02T06:30:00.000Z"},
   };
   for (const auto& c : cases) {
     const auto since = ParseSince(c.text);
