@@ -90,15 +90,19 @@ void PrintSeries(const Series& s) {
 void CheckAgainstPySerial(int runs) {
   simtest::ScratchConfig config("ctl-bench-check");
   ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+  // The recorded runs write into the scratch folder, never into the user's record.
+  ::setenv("XDG_DATA_HOME", (config.Path() / "data").c_str(), 1);
   simtest::SimProcess unit(config.Path(), {"--com", "1"});
   if (unit.WaitReady().empty()) Fail("nxr4-sim did not start");
   const std::string device = config.Entry(1).string();
   Series series[] = {
-      {"nxr4ctl --port COM1 check", {ctlPath, "--port", "COM1", "check"}, {}},
+      {"nxr4ctl check --no-record", {ctlPath, "--no-record", "--port", "COM1", "check"}, {}},
       {"pySerial script", {"/usr/bin/python3", PYSERIAL_SCRIPT, device}, {}},
       {"floor (minimal C++)", {FLOOR_CHECK_PATH, device}, {}},
       {"nxr4ctl --version", {ctlPath, "--version"}, {}},
       {"empty C++ program", {BARE_START_PATH}, {}},
+      // The same with its line in the calibration record (one write, one fdatasync).
+      {"nxr4ctl check, recorded", {ctlPath, "--port", "COM1", "check"}, {}},
   };
   for (int i = 0; i < runs; ++i) {
     // Taking turns, so that all meet the same machine.
@@ -109,10 +113,13 @@ void CheckAgainstPySerial(int runs) {
     }
   }
   const double ctl = Median(series[0].ms), py = Median(series[1].ms), floor = Median(series[2].ms),
-               version = Median(series[3].ms), bare = Median(series[4].ms);
+               version = Median(series[3].ms), bare = Median(series[4].ms),
+               recorded = Median(series[5].ms);
   std::printf("check as a whole process, %d runs each, taking turns\n", runs);
   for (const Series& s : series) PrintSeries(s);
-  std::printf("  median ratio nxr4ctl / pySerial: %.3f (goal <= 0.2)\n", ctl / py);
+  std::printf("  median ratio nxr4ctl / pySerial: %.3f (goal <= 0.2; the same work, no record)\n",
+              ctl / py);
+  std::printf("  median ratio recorded / pySerial: %.3f (with its record line)\n", recorded / py);
   std::printf("  median ratio floor / pySerial:   %.3f (the least any program could reach)\n",
               floor / py);
   std::printf("  median ratio nxr4ctl / floor:    %.2f\n", ctl / floor);
