@@ -50,6 +50,24 @@ std::string Or(const std::optional<std::string>& text) {
   return text ? *text : std::string();
 }
 
+// A table goes to a terminal: a line break in a reference would split its row, and an
+// escape sequence in the file would reach the terminal. Other UTF-8 stays as it is.
+std::string Shown(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      shown += escaped;
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 void Pad(std::string& line, const std::string& cell, std::size_t width) {
   line += cell;
   line.append(width + 2 - std::min(width, cell.size()), ' ');
@@ -236,9 +254,9 @@ class TableWriter {
   }
 
   void Add(const Record& r) {
-    Row row{{LocalTimeText(r.time), r.program, std::string(NameOf(r.operation)),
-             r.ok ? "ok" : "error", r.port, r.detail ? *r.detail : "-"},
-            KeyValues(r)};
+    Row row{{LocalTimeText(r.time), Shown(r.program), std::string(NameOf(r.operation)),
+             r.ok ? "ok" : "error", Shown(r.port), r.detail ? Shown(*r.detail) : "-"},
+            Shown(KeyValues(r))};
     for (int i = 0; i < kColumns; ++i) widths_[i] = std::max(widths_[i], row.cells[i].size());
     rows_.push_back(std::move(row));
   }

@@ -215,6 +215,20 @@ TEST_F(History, TableInLocalTimeWithTheKeyValues) {
             "FS 050000; operator 佐藤; 荷重校正エラー ... NG\n");
 }
 
+TEST_F(History, TableKeepsEachRecordOnItsRowAndNoEscapeReachesTheTerminal) {
+  const Records records =
+      ParseRecords(R"({"time":"2025-05-01T00:12:00.000Z","program":"nxr4ctl","operation":"zero",)"
+                   R"("result":"ok","message":"m","port":"COM\u001b[2J5","detail":"S100",)"
+                   R"("reference":"cert 12\nline two\r\t\u007f","operator":"佐藤"})"
+                   "\n");
+  std::ostringstream out;
+  WriteTable(out, Select(records, {}));
+  EXPECT_EQ(out.str(),
+            "time                 program  operation  result  port         unit  values\n"
+            "2025-05-01 09:12:00  nxr4ctl  zero       ok      COM\\x1B[2J5  S100  operator 佐藤; "
+            "reference cert 12\\x0Aline two\\x0D\\x09\\x7F\n");
+}
+
 TEST(HistoryOutput, CsvFieldsQuotedOnlyWhenTheyMustBe) {
   const struct {
     const char* in;
