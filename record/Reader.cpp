@@ -179,17 +179,17 @@ class Mapping {
 };
 
 std::optional<Loaded> Load(const std::filesystem::path& file) {
-  const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
+  const nxr4::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.Get() < 0) {
     if (errno == ENOENT) return std::nullopt;
     throw std::system_error(errno, std::generic_category(), file.string());
   }
   // Shared: a record being appended is either all there or not yet, never half.
-  while (::flock(fd.get(), LOCK_SH) != 0) {
+  while (::flock(fd.Get(), LOCK_SH) != 0) {
     if (errno != EINTR) throw std::system_error(errno, std::generic_category(), file.string());
   }
   struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) {
+  if (::fstat(fd.Get(), &info) != 0) {
     throw std::system_error(errno, std::generic_category(), file.string());
   }
   const auto size = static_cast<std::size_t>(info.st_size);
@@ -198,7 +198,7 @@ std::optional<Loaded> Load(const std::filesystem::path& file) {
   void* base = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (base == MAP_FAILED) throw std::system_error(errno, std::generic_category(), "mmap");
   auto mapping = std::make_shared<Mapping>(base, length);
-  if (size > 0 && ::mmap(base, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd.get(),
+  if (size > 0 && ::mmap(base, size, PROT_READ, MAP_PRIVATE | MAP_FIXED | MAP_POPULATE, fd.Get(),
                          0) == MAP_FAILED) {
     throw std::system_error(errno, std::generic_category(), file.string());
   }

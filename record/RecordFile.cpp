@@ -62,22 +62,22 @@ std::string CauseText(const AppendFailure& failure) {
 std::optional<AppendFailure> AppendLine(const std::filesystem::path& file, std::string_view line) {
   if (auto failure = MakeFolders(file.parent_path())) return failure;
   // Read as well as written: the last byte tells whether a crash left a torn line.
-  const UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
-  if (fd.get() < 0) return Failed("open");
+  const nxr4::UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+  if (fd.Get() < 0) return Failed("open");
   // Released when the descriptor closes.
-  while (::flock(fd.get(), LOCK_EX) != 0) {
+  while (::flock(fd.Get(), LOCK_EX) != 0) {
     if (errno != EINTR) return Failed("flock");
   }
   std::string whole;
-  if (EndsTorn(fd.get())) whole = "\n";
+  if (EndsTorn(fd.Get())) whole = "\n";
   whole += line;
-  const ssize_t written = ::write(fd.get(), whole.data(), whole.size());
+  const ssize_t written = ::write(fd.Get(), whole.data(), whole.size());
   if (written < 0) return Failed("write");
   if (static_cast<std::size_t>(written) != whole.size()) {
     errno = ENOSPC;  // a short write on a regular file: the disk is full
     return Failed("write");
   }
-  if (::fdatasync(fd.get()) != 0) return Failed("fdatasync");
+  if (::fdatasync(fd.Get()) != 0) return Failed("fdatasync");
   return std::nullopt;
 }
 

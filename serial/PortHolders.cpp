@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "UniqueFd.h"
+
 namespace serialport {
 
 namespace {
@@ -21,19 +23,7 @@ namespace {
 // relative to a directory already open (/proc, or a process's fd folder), and only what
 // may be a device gets more than a look at its link.
 
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using Fd = nxr4::UniqueFd;
 
 // Each entry of an open directory, read straight into a buffer on the stack: a DIR would
 // cost each of the many folders a heap buffer and three more system calls.
@@ -61,8 +51,8 @@ bool IsNumber(std::string_view name) {
 // A small file of /proc, whole: they are made on each read, and never long here.
 std::string_view ReadSmall(int dir, const char* name, char* buffer, std::size_t size) {
   const Fd file(::openat(dir, name, O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return {};
-  const ssize_t n = ::read(file.get(), buffer, size);
+  if (file.Get() < 0) return {};
+  const ssize_t n = ::read(file.Get(), buffer, size);
   return n > 0 ? std::string_view(buffer, static_cast<std::size_t>(n)) : std::string_view();
 }
 
@@ -103,20 +93,20 @@ bool HoldsAsRival(int proc, const char* pid, dev_t device) {
   char name[32];
   std::snprintf(name, sizeof name, "%s/fd", pid);
   const Fd fds(::openat(proc, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (fds.get() < 0) return false;  // gone meanwhile, or not ours to look at
+  if (fds.Get() < 0) return false;  // gone meanwhile, or not ours to look at
   bool holds = false;
   std::vector<int> masters;  // which pty each is the master of matters only if it holds
-  ForEachEntry(fds.get(), [&](const dirent64& entry) {
+  ForEachEntry(fds.Get(), [&](const dirent64& entry) {
     if (!IsNumber(entry.d_name)) return;
     // Only device nodes are looked at: a stat through the link of a file on a network
     // mount that stopped answering could hang. Sockets, pipes and files end here.
     char path[6];
-    if (::readlinkat(fds.get(), entry.d_name, path, sizeof path) < 5 ||
+    if (::readlinkat(fds.Get(), entry.d_name, path, sizeof path) < 5 ||
         std::string_view(path, 5) != "/dev/") {
       return;
     }
     struct stat target {};
-    if (::fstatat(fds.get(), entry.d_name, &target, 0) != 0 || !S_ISCHR(target.st_mode)) return;
+    if (::fstatat(fds.Get(), entry.d_name, &target, 0) != 0 || !S_ISCHR(target.st_mode)) return;
     if (target.st_rdev == device) {
       holds = true;
     } else if (target.st_rdev == kPtmx) {
@@ -133,18 +123,18 @@ bool HoldsAsRival(int proc, const char* pid, dev_t device) {
 std::vector<PortHolder> OtherHolders(dev_t device) {
   std::vector<PortHolder> holders;
   const Fd proc(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (proc.get() < 0) return holders;
+  if (proc.Get() < 0) return holders;
   char self[16];
   std::snprintf(self, sizeof self, "%d", static_cast<int>(::getpid()));
-  ForEachEntry(proc.get(), [&](const dirent64& entry) {
+  ForEachEntry(proc.Get(), [&](const dirent64& entry) {
     // Processes are the numbered folders; the rest of /proc is the kernel's.
     if ((entry.d_type != DT_DIR && entry.d_type != DT_UNKNOWN) || !IsNumber(entry.d_name) ||
         std::string_view(entry.d_name) == self) {
       return;
     }
-    if (HoldsAsRival(proc.get(), entry.d_name, device))
+    if (HoldsAsRival(proc.Get(), entry.d_name, device))
       holders.push_back(
-          {static_cast<pid_t>(std::atol(entry.d_name)), ProgramName(proc.get(), entry.d_name)});
+          {static_cast<pid_t>(std::atol(entry.d_name)), ProgramName(proc.Get(), entry.d_name)});
   });
   return holders;
 }

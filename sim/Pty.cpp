@@ -20,7 +20,7 @@ namespace {
 }  // namespace
 
 Pty::Pty() {
-  master_ = UniqueFd(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+  master_ = nxr4::UniqueFd(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
   if (!master_.Valid()) Fail("posix_openpt");
   if (::grantpt(master_.Get()) != 0) Fail("grantpt");
   if (::unlockpt(master_.Get()) != 0) Fail("unlockpt");
@@ -30,7 +30,7 @@ Pty::Pty() {
   const int flags = ::fcntl(master_.Get(), F_GETFL);
   if (flags < 0 || ::fcntl(master_.Get(), F_SETFL, flags | O_NONBLOCK) != 0) Fail("fcntl");
 
-  device_fd_ = UniqueFd(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+  device_fd_ = nxr4::UniqueFd(::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
   if (!device_fd_.Valid()) Fail("open " + device_);
   termios raw{};
   if (::tcgetattr(device_fd_.Get(), &raw) != 0) Fail("tcgetattr");
@@ -39,7 +39,7 @@ Pty::Pty() {
   if (::tcsetattr(device_fd_.Get(), TCSANOW, &raw) != 0) Fail("tcsetattr");
 
   // Watched after our own open, so the counts below are the tool's.
-  watch_ = UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  watch_ = nxr4::UniqueFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
   if (!watch_.Valid()) Fail("inotify_init1");
   if (::inotify_add_watch(watch_.Get(), name, IN_OPEN | IN_CLOSE) < 0) Fail("inotify_add_watch");
 }

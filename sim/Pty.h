@@ -29,11 +29,11 @@ class Pty {
   LineSpeed Speed() const;
 
  private:
-  UniqueFd master_;
+  nxr4::UniqueFd master_;
   // Held so that the tool closing the device neither hangs up the line (the master would
   // report POLLHUP without end) nor resets the line settings.
-  UniqueFd device_fd_;
-  UniqueFd watch_;
+  nxr4::UniqueFd device_fd_;
+  nxr4::UniqueFd watch_;
   std::string device_;
   int users_ = 0;
 };

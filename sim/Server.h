@@ -6,7 +6,6 @@
 #include "Engine.h"
 #include "PortLink.h"
 #include "Trace.h"
-#include "UniqueFd.h"
 
 namespace sim {
 

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   signal(SIGPIPE, SIG_IGN);
-  sim::UniqueFd stopFd(signalfd(-1, &stop, SFD_CLOEXEC));
+  nxr4::UniqueFd stopFd(signalfd(-1, &stop, SFD_CLOEXEC));
   if (!stopFd.Valid()) {
     std::cerr << program << ": signalfd: " << std::strerror(errno) << "\n";
     return 1;

@@ -25,10 +25,6 @@ int MsLeft(Clock::time_point deadline) {
 
 }  // namespace
 
-Fd::~Fd() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
 SimProcess::SimProcess(const fs::path& config, const std::vector<std::string>& args) {
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");

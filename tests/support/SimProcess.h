@@ -13,25 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "UniqueFd.h"
+
 namespace simtest {
 
 // Generous: these tests check behaviour, not speed, and CI machines are slow.
 inline constexpr std::chrono::seconds kPatience{5};
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  Fd& operator=(Fd&& o) noexcept {
-    std::swap(fd_, o.fd_);
-    return *this;
-  }
-  ~Fd();
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using Fd = nxr4::UniqueFd;
 
 // One nxr4-sim process; XDG_CONFIG_HOME of the child is `config`.
 class SimProcess {

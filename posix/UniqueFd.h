@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace sim {
+namespace nxr4 {
 
 // Owns one file descriptor; closes it when it goes.
 class UniqueFd {
@@ -34,4 +34,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace sim
+}  // namespace nxr4
