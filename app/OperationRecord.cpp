@@ -21,10 +21,6 @@ std::string_view Bytes(const std::uint8_t* data, std::uint32_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
-std::size_t Length(const nxr4::Command& command) {
-  return static_cast<std::size_t>(command.replyLength);
-}
-
 }  // namespace
 
 std::string UnwritableRecordText(const std::string& path, const std::string& cause) {
@@ -127,37 +123,19 @@ record::Record OperationRecorder::Build(TFormMain& form) {
   r.byId = byId_;
   r.speed = speed_;
   if (operation_ == Operation::Check) {
-    r.identifier =
-        record::ReplyText(transcript_.Last(nxr4::kIdentifier.text), Length(nxr4::kIdentifier));
-    r.detail = record::ReplyText(transcript_.Last(nxr4::kDetail.text), Length(nxr4::kDetail));
+    r.identifier = record::ReplyTo(transcript_, nxr4::kIdentifier);
+    r.detail = record::ReplyTo(transcript_, nxr4::kDetail);
   } else {
     r.identifier = connection_.identifier;
     r.detail = connection_.detail;
   }
-  r.commands = transcript_.Commands();
+  record::AddFromTranscript(r, transcript_);
   if (!r.ok) r.reply = record::Escaped(transcript_.Exchanges().back().reply);
   r.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                      std::chrono::steady_clock::now() - beganSteady_)
                      .count();
-  switch (operation_) {
-    case Operation::Read:
-      if (r.ok) r.settings = record::SettingsFromReplies(transcript_);
-      break;
-    case Operation::Write:
-      if (const record::Exchange* line = transcript_.Last(nxr4::kConfigure.text, false)) {
-        r.settings = record::SettingsFromConfigureLine(line->command);
-      }
-      r.before = before_;
-      break;
-    case Operation::Load:
-      r.load = load_;
-      r.fullScale = record::ReplyText(transcript_.Last(nxr4::kFullScaleQuery.text),
-                                      Length(nxr4::kFullScaleQuery));
-      break;
-    case Operation::Check:
-    case Operation::Zero:
-      break;
-  }
+  if (operation_ == Operation::Write) r.before = before_;
+  if (operation_ == Operation::Load) r.load = load_;
   return r;
 }
 

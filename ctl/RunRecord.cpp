@@ -15,10 +15,6 @@ namespace ctl {
 
 namespace {
 
-std::size_t Length(const nxr4::Command& command) {
-  return static_cast<std::size_t>(command.replyLength);
-}
-
 // What the run said last, on one line: "settings written: decimal point: 2 (...); rate: ...".
 std::string OneLine(const std::string& text) {
   std::string line;
@@ -106,7 +102,6 @@ bool RunRecorder::WriteLocked(int status) {
 }
 
 record::Record RunRecorder::BuildLocked(int status) {
-  using record::Operation;
   record::Record r;
   r.time = began_;
   r.program = "nxr4ctl";
@@ -124,34 +119,16 @@ record::Record RunRecorder::BuildLocked(int status) {
   r.byId = port.byId;
   r.speed = speed_;
   // The connection check's, the last one when the speed was searched for.
-  r.identifier =
-      record::ReplyText(transcript_.Last(nxr4::kIdentifier.text), Length(nxr4::kIdentifier));
-  r.detail = record::ReplyText(transcript_.Last(nxr4::kDetail.text), Length(nxr4::kDetail));
-  r.commands = transcript_.Commands();
+  r.identifier = record::ReplyTo(transcript_, nxr4::kIdentifier);
+  r.detail = record::ReplyTo(transcript_, nxr4::kDetail);
+  // A run writes before it reads nothing, so there is no "before".
+  record::AddFromTranscript(r, transcript_);
   // A value the tool refused after the unit had answered well is no reply of the unit's.
   if (!r.ok && status != kRefused) r.reply = record::Escaped(transcript_.Exchanges().back().reply);
   r.durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                      std::chrono::steady_clock::now() - beganSteady_)
                      .count();
-  switch (r.operation) {
-    case Operation::Read:
-      if (r.ok) r.settings = record::SettingsFromReplies(transcript_);
-      break;
-    case Operation::Write:
-      // As sent, also when the unit refused it; a run writes before it reads nothing, so
-      // there is no "before".
-      if (const record::Exchange* line = transcript_.Last(nxr4::kConfigure.text, false))
-        r.settings = record::SettingsFromConfigureLine(line->command);
-      break;
-    case Operation::Load:
-      r.load = inv_.operands.front();
-      r.fullScale = record::ReplyText(transcript_.Last(nxr4::kFullScaleQuery.text),
-                                      Length(nxr4::kFullScaleQuery));
-      break;
-    case Operation::Check:
-    case Operation::Zero:
-      break;
-  }
+  if (r.operation == record::Operation::Load) r.load = inv_.operands.front();
   return r;
 }
 

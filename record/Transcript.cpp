@@ -44,6 +44,30 @@ std::optional<std::string> ReplyText(const Exchange* exchange, std::size_t count
   return Escaped(std::string_view(exchange->reply).substr(0, count));
 }
 
+std::optional<std::string> ReplyTo(const Transcript& transcript, const nxr4::Command& query) {
+  return ReplyText(transcript.Last(query.text), static_cast<std::size_t>(query.replyLength));
+}
+
+void AddFromTranscript(Record& r, const Transcript& transcript) {
+  r.commands = transcript.Commands();
+  switch (r.operation) {
+    case Operation::Read:
+      if (r.ok) r.settings = SettingsFromReplies(transcript);
+      break;
+    case Operation::Write:
+      // As sent, also when the unit refused it.
+      if (const Exchange* line = transcript.Last(nxr4::kConfigure.text, false))
+        r.settings = SettingsFromConfigureLine(line->command);
+      break;
+    case Operation::Load:
+      r.fullScale = ReplyTo(transcript, nxr4::kFullScaleQuery);
+      break;
+    case Operation::Check:
+    case Operation::Zero:
+      break;
+  }
+}
+
 std::optional<Settings> SettingsFromReplies(const Transcript& transcript) {
   const Exchange* point = transcript.Last(nxr4::kDecimalPointQuery.text);
   const Exchange* rate = transcript.Last(nxr4::kRateQuery.text);

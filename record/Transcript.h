@@ -7,6 +7,10 @@
 
 #include "Record.h"
 
+namespace nxr4 {
+struct Command;
+}
+
 // What one operation said to the unit and heard back, gathered from the bytes as they
 // pass, and the settings the record takes from it.
 namespace record {
@@ -40,6 +44,14 @@ std::string Escaped(std::string_view bytes);
 
 // The first count bytes of a reply, escaped; none when fewer came.
 std::optional<std::string> ReplyText(const Exchange* exchange, std::size_t count);
+
+// The reply to the last such query, as long as the unit's answer is, escaped.
+std::optional<std::string> ReplyTo(const Transcript& transcript, const nxr4::Command& query);
+
+// What a record takes from what was said, whichever program made it: the commands and, by
+// operation, the settings read or sent and the full scale a load was checked against.
+// record.operation and record.ok must already be set.
+void AddFromTranscript(Record& record, const Transcript& transcript);
 
 // Settings from the replies to "DP?", "F?" and "D?", when all three hold valid codes.
 std::optional<Settings> SettingsFromReplies(const Transcript& transcript);
