@@ -24,10 +24,6 @@ struct Held {
   std::string fullScale;  // as the unit sent it, escaped where it is not text
 };
 
-std::string Quoted(const std::string& bytes) {
-  return "\"" + UnitText(bytes.data(), bytes.size()) + "\"";
-}
-
 // The window's order and its checks: the first character of "DP?" and "F?" is not looked
 // at, the full scale is taken as it came.
 int ReadHeld(UnitLink& link, Report& report, Held& held) {

@@ -25,11 +25,11 @@ TBaudRate RateOf(std::uint32_t bitsPerSecond) {
   }
 }
 
+}  // namespace
+
 std::string Quoted(std::string_view bytes) {
   return "\"" + UnitText(bytes.data(), bytes.size()) + "\"";
 }
-
-}  // namespace
 
 unsigned ComNumberOf(const std::string& port) {
   if (port.size() < 4 || port.size() > 6) return 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Exchange.h"
@@ -66,6 +67,9 @@ class UnitLink {
   std::string arrived_;  // the bytes of the last reply
   bool held_ = false;
 };
+
+// The unit's bytes between double quotes, escaped as the window's status line shows them.
+std::string Quoted(std::string_view bytes);
 
 // "COM7" (any case) is port 7 of the map; 0 for anything else.
 unsigned ComNumberOf(const std::string& port);
