@@ -1,81 +1,19 @@
-// ports [--probe]: COM1 to COM20 of the port map and every serial device, who holds each,
-// and with --probe which of them has an NXR4 unit behind it and at what speed.
-#include <sys/stat.h>
-
+// ports [--probe]: the serial ports this system knows, who holds each, and with --probe
+// which of them has an NXR4 unit behind it and at what speed.
 #include <algorithm>
-#include <filesystem>
 #include <map>
-#include <system_error>
 
 #include "Commands.h"
 #include "Exit.h"
-#include "PortHolders.h"
-#include "PortMap.h"
+#include "PortRows.h"
 #include "Probe.h"
-#include "SerialDevices.h"
 #include "UnitText.h"
 
 namespace ctl {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-constexpr unsigned kWindowPorts = 20;
-
-struct Row {
-  std::string com;     // empty for a device no COM name reaches
-  std::string device;  // the device node; for a map entry that leads nowhere, its target
-  bool exists = false;
-  SerialDevice facts;
-  std::string holder;
-  const ProbeResult* probe = nullptr;
-};
-
-std::string Holder(const std::string& device) {
-  struct stat st {};
-  if (::stat(device.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return {};
-  const auto holders = serialport::OtherHolders(st.st_rdev);
-  std::string text;
-  for (const auto& h : holders)
-    text += (text.empty() ? "" : ", ") + h.name + " (PID " + std::to_string(h.pid) + ")";
-  return text;
-}
-
-const SerialDevice* Known(const std::vector<SerialDevice>& devices, const std::string& node) {
-  for (const auto& d : devices)
-    if (SameDevice(d.node, node)) return &d;
-  return nullptr;
-}
-
-std::vector<Row> Rows() {
-  const auto devices = SerialDevices();
-  std::vector<Row> rows;
-  std::error_code ec;
-  for (unsigned n = 1; n <= kWindowPorts; ++n) {
-    Row row;
-    row.com = "COM" + std::to_string(n);
-    const fs::path entry = portmap::Dir() / row.com;
-    const bool mapped = fs::is_symlink(fs::symlink_status(entry, ec)) || fs::exists(entry, ec);
-    const std::string target = portmap::Resolve(R"(\\.\)" + row.com);
-    if (!mapped && Known(devices, target) == nullptr) continue;  // no UART behind ttyS<n-1>
-    row.exists = fs::exists(target, ec);
-    row.device =
-        row.exists ? fs::canonical(target, ec).string() : fs::read_symlink(entry, ec).string();
-    if (const SerialDevice* known = row.exists ? Known(devices, row.device) : nullptr)
-      row.facts = *known;
-    rows.push_back(row);
-  }
-  for (const auto& d : devices) {
-    const bool reached = std::any_of(rows.begin(), rows.end(), [&](const Row& r) {
-      return r.exists && SameDevice(r.device, d.node);
-    });
-    if (!reached) rows.push_back({{}, d.node, true, d, {}, nullptr});
-  }
-  for (auto& row : rows)
-    if (row.exists) row.holder = Holder(row.device);
-  return rows;
-}
+using Row = PortRow;
 
 nlohmann::json TextOrNull(const std::string& text) {
   return text.empty() ? nlohmann::json() : nlohmann::json(text);
@@ -106,9 +44,9 @@ nlohmann::json RowObject(const Row& row, bool probed) {
   o["com"] = TextOrNull(row.com);
   o["device"] = row.device;
   o["exists"] = row.exists;
-  o["by_id"] = TextOrNull(row.facts.byId);
-  o["usb"] = TextOrNull(row.facts.usb);
-  o["product"] = TextOrNull(row.facts.product);
+  o["by_id"] = TextOrNull(row.byId);
+  o["usb"] = TextOrNull(row.usb);
+  o["product"] = TextOrNull(row.product);
   o["holder"] = TextOrNull(row.holder);
   const bool found = row.probe != nullptr && row.probe->outcome == ProbeResult::Found;
   o["identifier"] = found ? TextOrNull(Unit(row.probe->identifier)) : nlohmann::json();
@@ -156,7 +94,7 @@ std::string Table(const std::vector<std::vector<std::string>>& cells) {
 }  // namespace
 
 int RunPorts(const Invocation& inv, Report& report) {
-  std::vector<Row> rows = Rows();
+  std::vector<Row> rows = PortRows();
 
   // Each free device once, however many COM names lead to it.
   std::vector<std::string> devices;
@@ -179,9 +117,8 @@ int RunPorts(const Invocation& inv, Report& report) {
   const Row* first = nullptr;
   for (const auto& row : rows) {
     list.push_back(RowObject(row, inv.probe));
-    cells.push_back({Dash(row.com), row.device + (row.exists ? "" : " (missing)"),
-                     Dash(row.facts.byId), Dash(row.facts.usb), Dash(row.facts.product),
-                     Dash(row.holder)});
+    cells.push_back({Dash(row.com), row.device + (row.exists ? "" : " (missing)"), Dash(row.byId),
+                     Dash(row.usb), Dash(row.product), Dash(row.holder)});
     if (inv.probe) cells.back().push_back(ProbeText(row));
     if (first == nullptr && row.probe != nullptr && row.probe->outcome == ProbeResult::Found)
       first = &row;

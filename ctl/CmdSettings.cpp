@@ -1,8 +1,4 @@
 // read, write, backup and restore: the unit's three display settings.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -50,33 +46,9 @@ void Put(Report& report, int decimalPoint, int rate, const std::string& fullScal
   for (auto& [key, value] : values.items()) report.Set(key, value);
 }
 
-[[noreturn]] void CannotRead(const std::string& file) {
-  const int error = errno;
-  throw Refused("cannot read " + file + ": " + std::strerror(error));
-}
-
-std::string ReadWhole(const std::string& file) {
-  struct Closer {
-    int fd;
-    ~Closer() {
-      if (fd >= 0) ::close(fd);
-    }
-  } const in{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (in.fd < 0) CannotRead(file);
-  std::string text;
-  char chunk[4096];
-  for (;;) {
-    const ssize_t n = ::read(in.fd, chunk, sizeof chunk);
-    if (n == 0) return text;
-    if (n > 0)
-      text.append(chunk, static_cast<std::size_t>(n));
-    else if (errno != EINTR)
-      CannotRead(file);
-  }
-}
-
 nlohmann::json ReadFile(const std::string& file) {
-  const std::string text = ReadWhole(file);
+  std::string text;
+  if (auto why = ReadWhole(file, text)) throw Refused("cannot read " + file + ": " + *why);
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(text);

@@ -2,24 +2,27 @@
 
 #include <functional>
 
+#include "SerialDrv.h"
+
 namespace ctl {
 
 class Report;
 
-// Ctrl+C (and SIGTERM, SIGHUP) at any moment, even inside a 6 s wait: the open ports lose
-// their exclusive flag (a pseudo-terminal would keep it after we are gone), the report says
-// so, and the process ends with 128 + the signal. The kernel closes the descriptors and
-// drops their locks.
+// Ctrl+C (and SIGTERM, SIGHUP; on Windows the console's Ctrl+C, Ctrl+Break and close) at
+// any moment, even inside a 6 s wait: the open ports are let go (on Linux they lose their
+// exclusive flag, which a pseudo-terminal would keep after we are gone), the report says
+// so, and the process ends with 128 + the signal (130 for Ctrl+C). The system closes the
+// ports and drops their locks.
 namespace interrupt {
 
 // Call first in main, before any thread starts: the signals are taken by one thread of
 // their own from then on.
 void Start(Report& report);
 
-// A descriptor to release on the way out, from when it is opened until just before it is
+// A port to release on the way out, from when it is opened until just before it is
 // closed.
-void HoldPort(int fd);
-void ReleasePort(int fd);
+void HoldPort(TSerialDriver::THandle port);
+void ReleasePort(TSerialDriver::THandle port);
 
 // Called on the signal thread once the report has said so, just before the process ends;
 // empty: nothing. Used to record an interrupted run.

@@ -1,12 +1,11 @@
 #include "Progress.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 
+#include "Console.h"
 #include "Report.h"
 
 namespace ctl {
@@ -17,7 +16,7 @@ constexpr std::chrono::milliseconds kEvery{100};
 }  // namespace
 
 bool Progress::Wanted(const Report& report) {
-  return !report.Json() && ::isatty(STDOUT_FILENO) == 1;
+  return !report.Json() && OutputIsTerminal();
 }
 
 Progress::Progress(Report& report, std::string what, std::uint32_t limitMs) : report_(report) {

@@ -13,4 +13,8 @@ namespace ctl {
 // Returns why it failed (the system's words), nothing when it worked.
 std::optional<std::string> SaveWhole(const std::string& file, std::string_view text);
 
+// The whole file into text; why it could not be read (the system's words) otherwise. A
+// folder is not readable as a file.
+std::optional<std::string> ReadWhole(const std::string& file, std::string& text);
+
 }  // namespace ctl

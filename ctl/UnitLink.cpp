@@ -61,10 +61,10 @@ UnitLink::UnitLink(const std::string& port, const nxr4::ExchangeWatch* watch)
 
 UnitLink::~UnitLink() {
   // Closed before it is let go, so that no signal finds it open and unknown; one that comes
-  // in between clears the flag of a closed descriptor, which does no harm.
-  const int fd = driver_->PortHandle();
+  // in between clears the flag of a closed port, which does no harm.
+  const TSerialDriver::THandle port = driver_->PortHandle();
   driver_->Disconnect();
-  if (held_) interrupt::ReleasePort(fd);
+  if (held_) interrupt::ReleasePort(port);
 }
 
 bool UnitLink::Open(std::uint32_t bitsPerSecond) {

@@ -6,6 +6,7 @@
 
 #include "Args.h"
 #include "Commands.h"
+#include "Console.h"
 #include "Exit.h"
 #include "Help.h"
 #include "Interrupt.h"
@@ -15,9 +16,10 @@
 #include "Version.h"
 
 int main(int argc, char** argv) {
+  ctl::PrepareConsole();
   ctl::Invocation inv;
   try {
-    inv = ctl::ParseArgs(std::vector<std::string>(argv + 1, argv + argc));
+    inv = ctl::ParseArgs(ctl::Arguments(argc, argv));
   } catch (const ctl::UsageError& e) {
     std::fprintf(stderr, "nxr4ctl: %s\nTry 'nxr4ctl --help'.\n", e.what());
     return ctl::kRefused;

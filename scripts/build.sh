@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 dir=build
-args=()
+args=(-DNXR4_WERROR=ON)
 if [[ "${1:-}" == "--sanitize" ]]; then
   shift
   dir=build-asan

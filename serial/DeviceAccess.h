@@ -1,7 +1,6 @@
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -12,8 +11,8 @@ struct DeviceAccess {
   std::string path;   // the node itself, every link followed
   std::string owner;  // the owner's user name, or the number when it has none
   std::string group;  // the group's name, or the number
-  gid_t groupId = 0;
-  mode_t mode = 0;             // the file type and the permission bits
+  std::uint32_t groupId = 0;
+  std::uint32_t mode = 0;      // the file type and the permission bits
   bool inGroup = false;        // this process has the group now
   bool listedInGroup = false;  // the group database lists our user: a new login has it
 };

@@ -161,7 +161,7 @@ bool TSerialDriver::Connect() {
     return false;
   }
   openFailure_ = {};
-  // The descriptor is non-blocking: every request returns at once, the loops keep time.
+  // Every request on the port returns at once; the loops keep time.
   StartPollTimer();
   return true;
 }
@@ -194,10 +194,10 @@ bool TSerialDriver::ApplyCOMSettings() {
   s.xonXoff = swFlow_ == sfXONXOFF;
   s.raiseDtr = EnableDTROnOpen;
   s.raiseRts = hwFlow_ != hfNONE;
+  s.inQueue = inBufSize_;
   if (!port_io_.Configure(s)) return false;
   if (!FlushBuffers(true, true)) return false;
-  // Linux queues have fixed sizes; the sizes asked for are kept for the counts.
-  return true;
+  return port_io_.SetQueueSizes(inBufSize_, outBufSize_);
 }
 
 bool TSerialDriver::FlushBuffers(bool PurgeInput, bool PurgeOutput) {
@@ -207,7 +207,7 @@ bool TSerialDriver::FlushBuffers(bool PurgeInput, bool PurgeOutput) {
   return true;
 }
 
-void TSerialDriver::SetHandle(int Handle) {
+void TSerialDriver::SetHandle(THandle Handle) {
   if (Handle == PortHandle()) return;
   if (Handle == kDetachHandle) {
     if (Connected()) StopPollTimer();

@@ -9,7 +9,8 @@
 
 #include "Component.h"
 #include "DeviceAccess.h"
-#include "PosixPort.h"
+#include "PortHolders.h"
+#include "SerialPort.h"
 #include "TimerWindow.h"
 
 // The port number is a plain byte: values above 16 have no name and are still valid.
@@ -96,8 +97,10 @@ using TTrafficEvent = std::function<void(TSerialDriver* Sender, TTrafficKind Kin
 // that made it. Never throws once constructed.
 class TSerialDriver : public fw::TComponent {
  public:
-  static constexpr int kInvalidHandle = -1;
-  static constexpr int kDetachHandle = -2;
+  // A descriptor or a Windows handle, as the build's port back end has it.
+  using THandle = serialport::Handle;
+  static constexpr THandle kInvalidHandle = -1;
+  static constexpr THandle kDetachHandle = -2;
   static constexpr std::uint32_t kNoTime = 0xFFFFFFFFu;
 
   explicit TSerialDriver(fw::TComponent* AOwner);
@@ -144,7 +147,7 @@ class TSerialDriver : public fw::TComponent {
   TReceivePacketEvent OnReceivePacket;
 
   // Inner state, read-only.
-  int PortHandle() const noexcept { return port_io_.Fd(); }
+  THandle PortHandle() const noexcept { return port_io_.NativeHandle(); }
   std::uint32_t PacketStartTime() const noexcept { return packetStartTime_; }
   std::int32_t PollPauseCount() const noexcept { return pollPauseCount_; }
   const std::vector<std::uint8_t>& ReceiveBuffer() const noexcept { return receiveBuffer_; }
@@ -155,7 +158,7 @@ class TSerialDriver : public fw::TComponent {
     enum TStage : std::uint8_t { osNone, osOpen, osSettings };
     TStage Stage = osNone;  // osNone: the last Connect succeeded, or none failed yet
     std::string Device;     // the path the port name was resolved to
-    int Error = 0;          // errno; 0 when the system gave no reason
+    int Error = 0;          // errno, or Windows' error code; 0 when the system gave no reason
     std::vector<serialport::PortHolder> Holders;  // the programs that had it open, if that
                                                   // was the reason
     std::string LinkTarget;  // where Device points when it is a link (a port-map entry)
@@ -172,7 +175,7 @@ class TSerialDriver : public fw::TComponent {
   bool FlushBuffers(bool PurgeInput, bool PurgeOutput);
   // Adopts a descriptor opened elsewhere, as it is; kInvalidHandle closes ours, and
   // kDetachHandle lets ours go without closing it.
-  void SetHandle(int Handle);
+  void SetHandle(THandle Handle);
 
   // Transfer. Time limits bound silence (reads) or lack of progress (sends).
   std::uint32_t CountRX();
@@ -230,7 +233,7 @@ class TSerialDriver : public fw::TComponent {
   std::int32_t packetTimeout_ = -1;
   std::uint16_t pollingDelay_ = 50;
 
-  serialport::PosixPort port_io_;
+  serialport::Port port_io_;
   TOpenFailure openFailure_;
   std::uint32_t packetStartTime_ = kNoTime;
   std::int32_t pollPauseCount_ = 0;

@@ -1,5 +1,3 @@
-#include <poll.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -10,7 +8,7 @@
 namespace {
 
 constexpr std::uint32_t kClosedCount = 65535;
-// While our own count says the output queue is full, the descriptor cannot say when that
+// While our own count says the output queue is full, the port cannot say when that
 // changes: look again after a short sleep.
 constexpr std::uint32_t kQueueFullNapMs = 2;
 
@@ -62,9 +60,9 @@ std::uint32_t TSerialDriver::SendDataEx(const void* DataPtr, std::uint32_t DataS
     if (elapsed > Timeout) break;
     const std::uint32_t left = TimeLeft(elapsed, Timeout);
     if (wouldBlock || port_io_.Gone())
-      port_io_.Wait(POLLOUT, slices.Slice(left));
+      port_io_.WaitWritable(slices.Slice(left));
     else
-      serialport::PosixPort::Sleep(std::min(left, kQueueFullNapMs));
+      serialport::Port::Nap(std::min(left, kQueueFullNapMs));
     slices.Waited();
     if (!Connected()) break;  // closed by what ran meanwhile
   }
@@ -126,9 +124,9 @@ std::uint32_t TSerialDriver::Read(void* buffer, std::uint32_t count, bool stopAt
     if (elapsed > InputTimeout) break;
     const std::uint32_t left = TimeLeft(elapsed, InputTimeout);
     if (stalled && !port_io_.Gone())
-      serialport::PosixPort::Sleep(1);
+      serialport::Port::Nap(1);
     else
-      port_io_.Wait(POLLIN, slices.Slice(left));
+      port_io_.WaitReadable(slices.Slice(left));
     slices.Waited();
     if (!Connected()) break;  // closed by what ran meanwhile
   }

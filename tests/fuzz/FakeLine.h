@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "PosixPort.h"
+#include "SerialPort.h"
 #include "Script.h"
 
 namespace fuzz {

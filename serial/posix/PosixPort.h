@@ -1,36 +1,20 @@
 #pragma once
 
+#include <poll.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "LineSettings.h"
 #include "PortHolders.h"
 
 namespace serialport {
 
-// Line settings as the device understands them.
-struct LineSettings {
-  std::uint32_t bitsPerSecond = 9600;
-  int dataBits = 8;  // 5..8
-  int parity = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
-  int stopBits = 0;  // 0 one, 1 one and a half, 2 two
-  bool rtsCtsFlow = false;
-  bool xonXoff = false;
-  bool raiseDtr = true;
-  bool raiseRts = true;
-};
-
-enum class WaitResult { Ready, TimedOut, Gone };
-
-// Modem lines as TIOCMGET reports them.
-inline constexpr int kLineCts = 0x020;
-inline constexpr int kLineCd = 0x040;
-inline constexpr int kLineRing = 0x080;
-inline constexpr int kLineDsr = 0x100;
-inline constexpr int kLineDtr = 0x002;
-inline constexpr int kLineRts = 0x004;
+// A descriptor.
+using Handle = int;
 
 // Owns one serial descriptor: a device this class opened exclusively, or one handed in.
 // Never blocks except inside Wait and Sleep.
@@ -53,11 +37,14 @@ class PosixPort {
 
   bool IsOpen() const noexcept { return fd_ >= 0; }
   int Fd() const noexcept { return fd_; }
+  Handle NativeHandle() const noexcept { return fd_; }
   // Set once the device has gone away (hang-up, unplug); it does not come back on this fd.
   bool Gone() const noexcept { return gone_; }
 
   bool Configure(const LineSettings& settings);
   bool Flush(bool input, bool output);
+  // Linux queues have fixed sizes: the sizes asked for are only kept by the driver.
+  bool SetQueueSizes(std::uint32_t, std::uint32_t) noexcept { return true; }
   // errno of the last OpenExclusive, Configure or Flush if it failed; 0 after one that
   // succeeded, or when the system gave no reason (a speed the device rounded too far).
   int LastError() const noexcept { return lastError_; }
@@ -79,7 +66,10 @@ class PosixPort {
   // Waits until the events are possible or ms pass. A device that has gone away can never
   // become ready, so the wait then sleeps the full time instead of returning at once.
   WaitResult Wait(short events, std::uint32_t ms);
+  WaitResult WaitReadable(std::uint32_t ms) { return Wait(POLLIN, ms); }
+  WaitResult WaitWritable(std::uint32_t ms) { return Wait(POLLOUT, ms); }
   static void Sleep(std::uint32_t ms);
+  static void Nap(std::uint32_t ms) { Sleep(ms); }
 
  private:
   void NoteError(int err) noexcept;

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "UniqueFd.h"
+
 namespace ctl {
 
 namespace {
@@ -81,6 +83,21 @@ std::optional<std::string> SaveWhole(const std::string& file, std::string_view t
   if (::rename(scratch.path().c_str(), target.c_str()) != 0) return Why();
   scratch.Keep();
   return std::nullopt;
+}
+
+std::optional<std::string> ReadWhole(const std::string& file, std::string& text) {
+  const nxr4::UniqueFd in(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.Get() < 0) return std::strerror(errno);
+  text.clear();
+  char chunk[4096];
+  for (;;) {
+    const ssize_t n = ::read(in.Get(), chunk, sizeof chunk);
+    if (n == 0) return std::nullopt;
+    if (n > 0)
+      text.append(chunk, static_cast<std::size_t>(n));
+    else if (errno != EINTR)
+      return std::strerror(errno);
+  }
 }
 
 }  // namespace ctl

@@ -60,12 +60,12 @@ void Start(Report& report) {
   std::thread(Wait, &report).detach();
 }
 
-void HoldPort(int fd) {
+void HoldPort(TSerialDriver::THandle fd) {
   const std::lock_guard hold(portsLock);
   ports.push_back(fd);
 }
 
-void ReleasePort(int fd) {
+void ReleasePort(TSerialDriver::THandle fd) {
   const std::lock_guard hold(portsLock);
   ports.erase(std::remove(ports.begin(), ports.end(), fd), ports.end());
 }

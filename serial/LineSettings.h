@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+// What every port back end understands, whatever the system below it.
+namespace serialport {
+
+// Line settings as the device understands them.
+struct LineSettings {
+  std::uint32_t bitsPerSecond = 9600;
+  int dataBits = 8;  // 5..8
+  int parity = 0;    // 0 none, 1 odd, 2 even, 3 mark, 4 space
+  int stopBits = 0;  // 0 one, 1 one and a half, 2 two
+  bool rtsCtsFlow = false;
+  bool xonXoff = false;
+  bool raiseDtr = true;
+  bool raiseRts = true;
+  std::uint32_t inQueue = 2048;  // the driver's InBufSize, for flow-control limits
+};
+
+enum class WaitResult { Ready, TimedOut, Gone };
+
+// Modem lines, in the bits of Linux's TIOCMGET; every back end reports them this way.
+inline constexpr int kLineCts = 0x020;
+inline constexpr int kLineCd = 0x040;
+inline constexpr int kLineRing = 0x080;
+inline constexpr int kLineDsr = 0x100;
+inline constexpr int kLineDtr = 0x002;
+inline constexpr int kLineRts = 0x004;
+
+}  // namespace serialport
