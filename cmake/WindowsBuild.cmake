@@ -10,3 +10,8 @@ set(nlohmann_json_FOUND TRUE)
 
 # Unicode calls throughout, and no min/max macros in the way of the standard library.
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+
+# Tests and anything else the build runs go through Wine, in a prefix of the build's own;
+# a user's ~/.wine is never touched.
+set(NXR4_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/win/wine-run.sh ${NXR4_WINEPREFIX})
