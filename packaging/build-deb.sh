@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
+bash scripts/setup.sh --test
 
 maintainer=${DEB_MAINTAINER:-}
 if [[ -z "$maintainer" ]]; then

@@ -12,6 +12,6 @@ if (($# > 0)); then
 fi
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-  -DCMAKE_BUILD_TYPE=Release -DNXR4_WERROR=ON -DNXR4_BUILD_BENCH=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DNXR4_WERROR=ON -DNXR4_BUILD_BENCH=ON >/dev/null
 cmake --build "$dir" --parallel "$(nproc)" "${targets[@]}"
 echo "$dir"

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 
-bash scripts/setup.sh
+bash scripts/setup.sh --test
 dir=build-fuzz
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DNXR4_FUZZ=ON -DNXR4_SANITIZE=ON -DNXR4_BUILD_BENCH=OFF >/dev/null

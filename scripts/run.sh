@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 # Only what runs here; the tests and benchmarks wait for scripts/test.sh.
-dir=$(bash scripts/build.sh nxr4cal nxr4-sim | tail -n 1)
+dir=$(bash scripts/build.sh --tool nxr4cal nxr4-sim | tail -n 1)
 source scripts/lib/session.sh
 
 private_port_map

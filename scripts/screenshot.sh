@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-dir=$(bash scripts/build.sh nxr4cal | tail -n 1)
+dir=$(bash scripts/build.sh --tool nxr4cal | tail -n 1)
 out=${1:-docs/window.png}
 source scripts/lib/session.sh
 

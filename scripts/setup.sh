@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the run need.
+# Installs the Debian packages the build and the run need; with --test also what the tests,
+# benchmarks, packaging checks and the Windows build (MinGW-w64, Wine) need.
 # Quick when everything is already there: apt is only called for what is missing.
+# Usage: setup.sh [--test]
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config scdoc
   qt6-base-dev qt6-base-dev-tools libqt6widgets6 libqt6network6 qt6-qpa-plugins
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   libgl-dev libxkbcommon-dev libxcb1-dev libsimdjson-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic
-  xvfb xdotool x11-utils imagemagick openbox libxcb-xtest0-dev
-  at-spi2-core python3-pyatspi dbus-daemon dbus-bin
-  python3 python3-serial
-  clang libclang-rt-14-dev clang-format
-  desktop-file-utils librsvg2-bin
-  scdoc appstream lintian devscripts
+  xvfb xdotool x11-utils imagemagick
 )
+if [[ "${1:-}" == "--test" ]]; then
+  packages+=(
+    libgtest-dev libgmock-dev libbenchmark-dev googletest
+    openbox libxcb-xtest0-dev
+    at-spi2-core python3-pyatspi dbus-daemon dbus-bin
+    python3 python3-serial
+    clang libclang-rt-14-dev clang-format
+    desktop-file-utils librsvg2-bin
+    appstream lintian devscripts
+    g++-mingw-w64-x86-64-posix wine wine64
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

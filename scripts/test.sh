@@ -1,11 +1,25 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test. With --sanitize: the same under ASan + UBSan.
+# Sets up, builds and runs every test: the Linux programs, and the Windows programs
+# cross-built with MinGW-w64 and run under Wine against the Linux nxr4-sim.
+# With --sanitize: the Linux suite under ASan + UBSan (the Windows one is not run again).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
+bash scripts/setup.sh --test
+windows=
+if [[ "${1:-}" != "--sanitize" ]]; then
+  windows=$PWD/$(bash scripts/build-windows.sh | tail -n 1)
+  export NXR4_WINDOWS_BUILD=$windows
+fi
 dir=$(bash scripts/build.sh "$@" | tail -n 1)
 
 source scripts/lib/test-env.sh
 
-ctest --test-dir "$dir" --output-on-failure --timeout 300 -j "$(nproc)"
+status=0
+ctest --test-dir "$dir" --output-on-failure --timeout 300 -j "$(nproc)" || status=$?
+if [[ -n "$windows" ]]; then
+  NXR4_SIM=$PWD/$dir/sim/nxr4-sim \
+    ctest --test-dir "$windows" --output-on-failure --timeout 300 -j "$(nproc)" || status=$?
+  WINEPREFIX=$windows/wineprefix wineserver -k 2>/dev/null || true
+fi
+exit "$status"

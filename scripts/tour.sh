@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh >/dev/null
-dir=$(bash scripts/build.sh nxr4cal nxr4-sim | tail -n 1)
+dir=$(bash scripts/build.sh --tool nxr4cal nxr4-sim | tail -n 1)
 out=$(realpath -m "${1:-$dir/tour}")
 source scripts/lib/session.sh
 

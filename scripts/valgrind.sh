@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
+bash scripts/setup.sh --test
 command -v valgrind >/dev/null || apt-get install -y -qq valgrind >/dev/null
 dir=$(bash scripts/build.sh | tail -n 1)
 

@@ -1,0 +1,284 @@
+// nxr4ctl.exe against nxr4-sim on the Wine prefix's COM ports: each command's JSON and the
+// unit's side of it, the unit's faults, values refused before anything is sent, and the
+// ports that do not open.
+#include <utility>
+
+#include "WineCtl.h"
+
+namespace winctl {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using Keys = std::vector<std::pair<const char*, Json>>;
+
+const Lines kCheck = {"?", "U?", "V?"};
+const Lines kUnit = {"--detail", "T042", "--calibration-time", "50"};
+
+Lines Plus(Lines a, const Lines& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+struct Success {
+  const char* name;
+  Lines sim;
+  Lines ctl;
+  Keys json;
+  Lines sent;
+};
+
+void PrintTo(const Success& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Succeeds : public WinCtlTest, public ::testing::WithParamInterface<Success> {};
+
+TEST_P(Succeeds, WithItsJsonAndExactlyItsExchanges) {
+  const Success& c = GetParam();
+  ASSERT_FALSE(StartSim(c.sim, 12).empty());
+  Lines args = {"--json", "-p", "COM12"};
+  args.insert(args.end(), c.ctl.begin(), c.ctl.end());
+  const Outcome o = Run(args);
+  ASSERT_EQ(o.status, 0) << Show(o);
+  const Json json = JsonOf(o.out);
+  ASSERT_TRUE(json.is_object()) << o.out;
+  EXPECT_EQ(json["ok"], true);
+  EXPECT_EQ(json["port"], "COM12");
+  EXPECT_EQ(json["device"], R"(\\.\COM12)");
+  EXPECT_EQ(json["speed"], 115200);
+  EXPECT_EQ(json["identifier"], "NXR4");
+  EXPECT_EQ(json["detail"], "T042");
+  for (const auto& [key, value] : c.json) EXPECT_EQ(json[key], value) << key;
+  EXPECT_EQ(ToolLines(SimTrace(12)), c.sent);
+  EXPECT_TRUE(o.err.empty()) << o.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, Succeeds,
+    ::testing::Values(
+        Success{"check", kUnit, {"check"}, {}, kCheck},
+        Success{"read",
+                Plus(kUnit, {"--decimal-point", "3", "--rate", "A", "--full-scale", "12345"}),
+                {"read"},
+                {{"decimal_point", 3}, {"rate_hz", "960"}, {"full_scale", "012345"}},
+                Plus(kCheck, {"DP?", "F?", "D?"})},
+        Success{"write",
+                kUnit,
+                {"write", "--full-scale", "5000", "--decimal-point", "5", "--rate", "4.7Hz"},
+                {{"decimal_point", 5}, {"rate_hz", "4.7"}, {"full_scale", "005000"}},
+                Plus(kCheck, {"SON", "CFG05005000"})},
+        Success{"zero", kUnit, {"zero"}, {}, Plus(kCheck, {"SON", "CZ"})},
+        Success{"load",
+                kUnit,
+                {"load", "-006250"},
+                {{"load", "-006250"}, {"full_scale", "050000"}},
+                Plus(kCheck, {"D?", "SON", "CL-006250"})},
+        Success{"at_57600",
+                Plus(kUnit, {"--speed", "57600"}),
+                {"--speed", "57600", "check"},
+                {{"speed", 57600}},
+                kCheck}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Failure {
+  const char* name;
+  Lines sim;
+  Lines ctl;
+  int status;
+  const char* error;  // part of the message
+  Lines sent;
+};
+
+void PrintTo(const Failure& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class Fails : public WinCtlTest, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(Fails, WithItsStatusAndCauseAndNothingMoreSent) {
+  const Failure& c = GetParam();
+  ASSERT_FALSE(StartSim(c.sim, 3).empty());
+  Lines args = {"-p", "COM3", "--json"};
+  args.insert(args.end(), c.ctl.begin(), c.ctl.end());
+  const Outcome o = Run(args);
+  EXPECT_EQ(o.status, c.status) << Show(o);
+  const Json json = JsonOf(o.out);
+  ASSERT_TRUE(json.is_object()) << Show(o);
+  EXPECT_EQ(json["ok"], false);
+  EXPECT_EQ(json["exit"], c.status);
+  EXPECT_NE(json["error"].get<std::string>().find(c.error), std::string::npos) << o.out;
+  EXPECT_EQ(ToolLines(SimTrace(3)), c.sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UnitSide, Fails,
+    ::testing::Values(
+        Failure{"silent",
+                {"--fault", "silent"},
+                {"check"},
+                1,
+                "no answer to \"?\" within 100 ms",
+                {"?"}},
+        Failure{"wrong_identifier",
+                {"--fault", "wrong-id"},
+                {"read"},
+                1,
+                "not an NXR4 unit",
+                {"?", "U?"}},
+        Failure{"short_reply", {"--fault", "short"}, {"check"}, 1, "got only \"O\"", {"?"}},
+        Failure{"load_refused",
+                {"--fault", "ng-cal", "--calibration-time", "10"},
+                {"load", "+010000"},
+                1,
+                "load calibration error: \"CL+010000\" answered \"NG\"",
+                Plus(kCheck, {"D?", "SON", "CL+010000"})},
+        Failure{
+            "speed_not_the_units", {"--speed", "38400"}, {"check"}, 1, "no answer to \"?\"", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, Fails,
+    ::testing::Values(
+        Failure{"full_scale_above",
+                {},
+                {"write", "--full-scale", "500001", "--decimal-point", "0", "--rate", "960"},
+                2,
+                "full scale 500001 is too large",
+                {}},
+        Failure{"load_above_full_scale",
+                {},
+                {"load", "+050001"},
+                2,
+                "exceeds the full scale",
+                Plus(kCheck, {"D?"})},
+        Failure{"load_below_an_eighth",
+                {},
+                {"load", "-006249"},
+                2,
+                "below 1/8 of the full scale 050000 (6250)",
+                Plus(kCheck, {"D?"})},
+        Failure{"load_without_sign", {}, {"load", "0050000"}, 2, "not a sign and six digits", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WinCtlTest, AutoSpeedFindsUnitsAtTheSlowerSpeeds) {
+  const struct {
+    int com;
+    int speed;
+  } units[] = {{5, 57600}, {6, 38400}};
+  for (const auto& u : units)
+    ASSERT_FALSE(StartSim({"--speed", std::to_string(u.speed)}, u.com).empty());
+  for (const auto& u : units) {
+    const std::string port = "COM" + std::to_string(u.com);
+    const Outcome o = Run({"--speed", "auto", "read", "--json", "-p", port});
+    ASSERT_EQ(o.status, 0) << port << "\n" << Show(o);
+    EXPECT_EQ(JsonOf(o.out)["speed"], u.speed) << port;
+    EXPECT_EQ(ToolLines(SimTrace(u.com)), Plus(kCheck, {"DP?", "F?", "D?"})) << port;
+  }
+}
+
+// A reply cut off by the unit's line going away ends by its limit; the next run opens the
+// port anew and gets through.
+TEST_F(WinCtlTest, HangUpMidReplyEndsByItsLimitAndTheNextRunGetsThrough) {
+  ASSERT_FALSE(StartSim({"--fault", "hang-up", "--down-time", "300"}, 4).empty());
+  const Outcome cut = Run({"check", "-p", "COM4", "--json"});
+  EXPECT_EQ(cut.status, 1) << Show(cut);
+  std::string after;
+  for (int attempt = 0; attempt < 3 && after.empty(); ++attempt) {
+    const Outcome again = Run({"check", "-p", "COM4", "--json"});
+    // Each exchange is cut again; what matters is that the port opened and a reply came.
+    if (again.status == 1 &&
+        JsonOf(again.out)["error"].get<std::string>().find("got only") != std::string::npos)
+      after = again.out;
+  }
+  EXPECT_FALSE(after.empty()) << "no later run opened the port again and got half a reply";
+}
+
+TEST_F(WinCtlTest, PortsThatDoNotOpenEndWithThreeNamingThePort) {
+  ASSERT_FALSE(StartSim({}, 2).empty());
+  // A COM entry that Windows refuses to open, as it does a port another program holds.
+  fs::create_directories(scratch_.Path() / "folder");
+  fs::create_symlink(scratch_.Path() / "folder", DosDevice(8));
+  const struct {
+    const char* port;
+    const char* cause;
+  } cases[] = {
+      {"COM9", "COM9"},
+      {"COM8", "COM8"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = Run({"check", "--json", "--port", c.port});
+    EXPECT_EQ(o.status, 3) << c.port << "\n" << Show(o);
+    const Json json = JsonOf(o.out);
+    ASSERT_TRUE(json.is_object()) << Show(o);
+    const std::string error = json["error"];
+    EXPECT_NE(error.find(std::string("cannot open ") + c.port), std::string::npos) << error;
+    EXPECT_NE(error.find(c.cause), std::string::npos) << error;
+  }
+  EXPECT_TRUE(ToolLines(SimTrace(2)).empty());
+}
+
+TEST_F(WinCtlTest, BackupAndRestoreThroughAJapaneseFileName) {
+  ASSERT_FALSE(
+      StartSim({"--decimal-point", "1", "--rate", "7", "--full-scale", "20000"}, 2).empty());
+  const fs::path file = scratch_.Path() / "校正前.json";
+  const Outcome backup = Run({"backup", WindowsPath(file), "-p", "COM2", "--json"});
+  ASSERT_EQ(backup.status, 0) << Show(backup);
+  ASSERT_TRUE(fs::exists(file)) << "the backup is not where its Unicode name says";
+  std::ifstream in(file);
+  const Json saved = Json::parse(in, nullptr, false);
+  EXPECT_EQ(saved["full_scale"], "020000");
+  EXPECT_EQ(saved["device"], R"(\\.\COM2)");
+
+  ASSERT_EQ(Run({"write", "-p", "COM2", "--full-scale", "300000", "--decimal-point", "4", "--rate",
+                 "4.7"})
+                .status,
+            0);
+  const Outcome restore = Run({"restore", WindowsPath(file), "-p", "COM2", "--json"});
+  ASSERT_EQ(restore.status, 0) << Show(restore);
+  const Json back = JsonOf(Run({"read", "-p", "COM2", "--json"}).out);
+  EXPECT_EQ(back["decimal_point"], 1);
+  EXPECT_EQ(back["rate_hz"], "200");
+  EXPECT_EQ(back["full_scale"], "020000");
+
+  // Saved over: the old file is replaced whole, and no temporary is left beside it.
+  ASSERT_EQ(Run({"backup", WindowsPath(file), "-p", "COM2"}).status, 0);
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(scratch_.Path()))
+    files += entry.is_regular_file() && entry.path().extension() != ".trace";
+  EXPECT_EQ(files, 1);
+}
+
+TEST_F(WinCtlTest, PortsListsTheComPortsAndProbeFindsTheUnit) {
+  ASSERT_FALSE(StartSim({"--detail", "P001"}, 7).empty());
+  ASSERT_FALSE(StartSim({"--fault", "silent"}, 11).empty());
+  const Outcome list = Run({"ports", "--json"});
+  ASSERT_EQ(list.status, 0) << Show(list);
+  const Json ports = JsonOf(list.out)["ports"];
+  std::vector<std::string> coms;
+  for (const auto& p : ports) {
+    if (!p["com"].is_string()) continue;
+    coms.push_back(p["com"]);
+    if (p["com"] == "COM7") EXPECT_EQ(p["device"], R"(\\.\COM7)");
+  }
+  EXPECT_NE(std::find(coms.begin(), coms.end(), "COM7"), coms.end()) << list.out;
+  EXPECT_NE(std::find(coms.begin(), coms.end(), "COM11"), coms.end()) << list.out;
+
+  const Outcome probe = Run({"ports", "--probe", "--json"});
+  ASSERT_EQ(probe.status, 0) << Show(probe);
+  const Json found = JsonOf(probe.out);
+  EXPECT_EQ(found["port"], "COM7");
+  EXPECT_EQ(found["detail"], "P001");
+  EXPECT_EQ(found["speed"], 115200);
+  for (const auto& p : found["ports"])
+    if (p["com"] == "COM11") EXPECT_EQ(p["probe"], "no unit") << probe.out;
+}
+
+TEST_F(WinCtlTest, MapHasNoMeaningOnWindows) {
+  const Outcome o = Run({"map", "COM5", "C:\\nowhere"});
+  EXPECT_EQ(o.status, 2) << Show(o);
+  EXPECT_FALSE(o.err.empty());
+}
+
+}  // namespace
+}  // namespace winctl

@@ -1,0 +1,226 @@
+#include "WineCtl.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <stdexcept>
+#include <thread>
+
+namespace winctl {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The longest wait of the unit (6 s), Wine's start and a loaded machine.
+constexpr auto kLimit = 40s;
+
+std::string TestName() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+  for (char& c : name)
+    if (c == '/') c = '-';
+  return name;
+}
+
+int Shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Quote(const std::string& text) {
+  std::string q = "'";
+  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+}  // namespace
+
+std::string Show(const Outcome& o) {
+  return "status " + std::to_string(o.status) + "\nstdout: " + o.out + "\nstderr: " + o.err;
+}
+
+ExeProcess::ExeProcess(const fs::path& prefix, const Lines& args) {
+  int outFds[2] = {-1, -1};
+  int errFds[2] = {-1, -1};
+  if (::pipe2(outFds, O_CLOEXEC) != 0 || ::pipe2(errFds, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe2");
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    ::setpgid(0, 0);
+    ::dup2(outFds[1], STDOUT_FILENO);
+    ::dup2(errFds[1], STDERR_FILENO);
+    std::vector<std::string> all = {WINE_RUN_PATH, prefix.string(), NXR4CTL_EXE_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(WINE_RUN_PATH, argv.data());
+    ::_exit(127);
+  }
+  ::close(outFds[1]);
+  ::close(errFds[1]);
+  out_ = simtest::Fd(outFds[0]);
+  err_ = simtest::Fd(errFds[0]);
+}
+
+ExeProcess::~ExeProcess() {
+  if (pid_ > 0) {
+    ::kill(-pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+}
+
+pid_t ExeProcess::WindowsPid() const {
+  // Wine runs the program in a process of its own, named after it, in our process group.
+  const auto deadline = Clock::now() + 20s;
+  while (Clock::now() < deadline) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string name = entry.path().filename();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      const pid_t pid = std::stoi(name);
+      if (::getpgid(pid) != pid_) continue;
+      std::ifstream comm(entry.path() / "comm");
+      std::string text;
+      std::getline(comm, text);
+      if (text == "nxr4ctl.exe") return pid;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  return -1;
+}
+
+Outcome ExeProcess::Finish() {
+  Outcome o;
+  const auto deadline = Clock::now() + kLimit;
+  pollfd fds[2] = {{out_.Get(), POLLIN, 0}, {err_.Get(), POLLIN, 0}};
+  std::string* sinks[2] = {&o.out, &o.err};
+  int open = 2;
+  while (open > 0 && Clock::now() < deadline) {
+    if (::poll(fds, 2, 100) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char chunk[4096];
+      const ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
+      if (n > 0) {
+        sinks[i]->append(chunk, static_cast<std::size_t>(n));
+      } else {
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  int status = 0;
+  while (Clock::now() < deadline) {
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      break;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  // Windows ends lines with CR LF only where a program writes them so; ours writes LF.
+  return o;
+}
+
+WinCtlTest::WinCtlTest() : scratch_(TestName()), prefix_(scratch_.Path() / "prefix") {
+  // The build's prefix, made once by the runner; each test links its files into its own.
+  const std::string base = WINE_PREFIX_PATH;
+  if (!fs::exists(fs::path(base) / "system.reg"))
+    Shell(Quote(WINE_RUN_PATH) + " " + Quote(base) + " cmd /c exit >/dev/null 2>&1");
+  if (Shell("cp -al " + Quote(base) + " " + Quote(prefix_.string())) != 0)
+    throw std::runtime_error("cannot copy the Wine prefix");
+  // Only what this test makes.
+  for (const auto& entry : fs::directory_iterator(prefix_ / "dosdevices")) {
+    const std::string name = entry.path().filename();
+    if (name.starts_with("com")) fs::remove(entry.path());
+  }
+}
+
+WinCtlTest::~WinCtlTest() {
+  sims_.clear();
+  Shell("WINEPREFIX=" + Quote(prefix_.string()) + " wineserver -k >/dev/null 2>&1");
+}
+
+std::string WinCtlTest::StartSim(Lines args, int com) {
+  args.insert(args.end(), {"--com", std::to_string(com), "--link", DosDevice(com).string(),
+                           "--trace", SimTrace(com).string()});
+  sims_.push_back(std::make_unique<simtest::SimProcess>(scratch_.Path(), args));
+  return sims_.back()->WaitReady();
+}
+
+fs::path WinCtlTest::SimTrace(int com) const {
+  return scratch_.Path() / ("sim-COM" + std::to_string(com) + ".trace");
+}
+
+fs::path WinCtlTest::DosDevice(int com) const {
+  return prefix_ / "dosdevices" / ("com" + std::to_string(com));
+}
+
+Outcome WinCtlTest::Run(const Lines& args) const {
+  ExeProcess exe(prefix_, args);
+  return exe.Finish();
+}
+
+fs::path WinCtlTest::DriveC() const {
+  return prefix_ / "drive_c";
+}
+
+std::string WinCtlTest::WindowsPath(const fs::path& path) {
+  std::string text = "Z:" + fs::absolute(path).string();
+  for (char& c : text)
+    if (c == '/') c = '\\';
+  return text;
+}
+
+fs::path WinCtlTest::RecordFile() const {
+  for (const auto& user : fs::directory_iterator(DriveC() / "users")) {
+    const fs::path file = user.path() / "AppData" / "Local" / "nxr4cal" / "records.jsonl";
+    if (fs::exists(file)) return file;
+  }
+  return {};
+}
+
+std::vector<nlohmann::json> WinCtlTest::Records() const {
+  std::vector<nlohmann::json> records;
+  const fs::path file = RecordFile();
+  if (file.empty()) return records;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    auto doc = nlohmann::json::parse(line, nullptr, false);
+    EXPECT_TRUE(doc.is_object()) << "not a record: " << line;
+    records.push_back(std::move(doc));
+  }
+  return records;
+}
+
+nlohmann::json JsonOf(const std::string& out) {
+  if (out.empty() || out.back() != '\n' || out.find('\n') != out.size() - 1) return nullptr;
+  auto doc = nlohmann::json::parse(out, nullptr, false);
+  return doc.is_object() ? doc : nlohmann::json();
+}
+
+Lines ToolLines(const fs::path& trace) {
+  std::ifstream in(trace);
+  Lines commands;
+  static const std::regex stamp(R"(^\s*\d+ ms  tool  (.*)$)");
+  std::smatch m;
+  for (std::string line; std::getline(in, line);) {
+    if (!std::regex_match(line, m, stamp)) continue;
+    std::string command = m[1];
+    if (command.ends_with("\\r")) command.resize(command.size() - 2);
+    commands.push_back(command);
+  }
+  return commands;
+}
+
+}  // namespace winctl

@@ -1,0 +1,75 @@
+#pragma once
+
+// nxr4ctl.exe as a technician's script would run it on Windows, here under Wine: each test
+// has a Wine prefix of its own (hard-linked from the build's, so its COM ports and its
+// calibration record are its own), with nxr4-sim on pseudo-terminals linked as the
+// prefix's COM ports.
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "SimProcess.h"
+
+namespace winctl {
+
+using Lines = std::vector<std::string>;
+
+struct Outcome {
+  int status = -1;  // exit status; -1 when it did not end in time
+  std::string out;
+  std::string err;
+};
+
+std::string Show(const Outcome& o);
+
+// nxr4ctl.exe under Wine, started; Finish collects it.
+class ExeProcess {
+ public:
+  ExeProcess(const std::filesystem::path& prefix, const Lines& args);
+  ~ExeProcess();
+  ExeProcess(const ExeProcess&) = delete;
+  ExeProcess& operator=(const ExeProcess&) = delete;
+
+  // The Windows program's own process (not Wine's loader), once it runs; -1 if it never did.
+  pid_t WindowsPid() const;
+  Outcome Finish();
+
+ private:
+  pid_t pid_ = -1;
+  simtest::Fd out_;
+  simtest::Fd err_;
+};
+
+class WinCtlTest : public ::testing::Test {
+ protected:
+  WinCtlTest();
+  ~WinCtlTest() override;
+
+  // A unit on COM<com> of the prefix; its trace is SimTrace(com). Returns its pty.
+  std::string StartSim(Lines args, int com);
+  std::filesystem::path SimTrace(int com) const;
+  std::filesystem::path DosDevice(int com) const;
+  Outcome Run(const Lines& args) const;
+  // The prefix's C: drive, and a Unix path as Windows sees it (Z:\...).
+  std::filesystem::path DriveC() const;
+  static std::string WindowsPath(const std::filesystem::path& path);
+  // The lines of the calibration record in the prefix's %LOCALAPPDATA%.
+  std::filesystem::path RecordFile() const;
+  std::vector<nlohmann::json> Records() const;
+
+  simtest::ScratchConfig scratch_;
+  std::filesystem::path prefix_;
+  std::vector<std::unique_ptr<simtest::SimProcess>> sims_;
+};
+
+// The one JSON object of --json output; null when the output is not exactly that.
+nlohmann::json JsonOf(const std::string& out);
+// The command lines the simulator received, in order, from its --trace file.
+Lines ToolLines(const std::filesystem::path& trace);
+
+}  // namespace winctl
