@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "Exit.h"
 #include "History.h"
+#include "PathText.h"
 #include "RecordFile.h"
 
 namespace ctl {
@@ -42,7 +43,8 @@ int RunHistory(const Invocation& inv) {
   const std::filesystem::path file = record::RecordPath();
   std::error_code ec;
   if (!std::filesystem::exists(file, ec) && !ec)
-    std::fprintf(stderr, "nxr4ctl: nothing recorded yet: %s does not exist\n", file.c_str());
+    std::fprintf(stderr, "nxr4ctl: nothing recorded yet: %s does not exist\n",
+                 record::PathText(file).c_str());
   // Nothing else writes to standard output here; a large record goes out in big pieces.
   std::ios::sync_with_stdio(false);
   try {
@@ -50,8 +52,8 @@ int RunHistory(const Invocation& inv) {
       std::cerr << "nxr4ctl: " << record::WarningText(file, skipped) << '\n';
   } catch (const std::system_error& e) {
     std::cout.flush();
-    std::cerr << "nxr4ctl: cannot read the record " << file.string() << ": " << e.code().message()
-              << '\n';
+    std::cerr << "nxr4ctl: cannot read the record " << record::PathText(file) << ": "
+              << e.code().message() << '\n';
     return kNotRecorded;
   }
   std::cout.flush();

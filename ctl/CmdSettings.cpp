@@ -1,9 +1,11 @@
 // read, write, backup and restore: the unit's three display settings.
 #include <cstring>
-#include <ctime>
+#include <chrono>
 #include <filesystem>
 
 #include "Exit.h"
+#include "PathText.h"
+#include "Record.h"
 #include "Protocol.h"
 #include "SafeSave.h"
 #include "UnitCommands.h"
@@ -65,12 +67,10 @@ nlohmann::json ReadFile(const std::string& file) {
 
 // "2025-05-01T09:30:00Z": the moment of the backup, to the second, in UTC.
 std::string UtcNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  ::gmtime_r(&now, &utc);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
+  using namespace std::chrono;
+  const auto now = time_point_cast<milliseconds>(floor<seconds>(record::Clock::now()));
+  std::string text = record::FormatUtc(now);
+  return text.erase(text.size() - 5, 4);  // without ".000"
 }
 
 }  // namespace
@@ -94,10 +94,10 @@ Prepared PrepareSettings(const Invocation& inv) {
   // A backup nobody can write is found out before the unit is asked anything.
   namespace fs = std::filesystem;
   std::error_code ec;
-  const fs::path folder = fs::absolute(p.file, ec).lexically_normal().parent_path();
+  const fs::path folder = fs::absolute(record::PathOf(p.file), ec).lexically_normal().parent_path();
   const bool isDir = fs::is_directory(folder, ec);
-  if (!isDir || ::access(folder.c_str(), W_OK) != 0)
-    throw Refused("cannot write " + p.file + ": the folder " + folder.string() +
+  if (!isDir || !MayWriteIn(folder))
+    throw Refused("cannot write " + p.file + ": the folder " + record::PathText(folder) +
                   (isDir ? " is not writable" : " does not exist"));
   return p;
 }

@@ -1,22 +1,19 @@
 #include "Help.h"
 
+#include "SystemHelp.h"
+
 namespace ctl {
 
 std::string HelpText() {
-  return R"(Usage: nxr4ctl [-p|--port PORT] [--speed 115200|57600|38400|auto] [--json]
+  const SystemHelp& system = ThisSystemHelp();
+  return std::string(R"(Usage: nxr4ctl [-p|--port PORT] [--speed 115200|57600|38400|auto] [--json]
                [--trace FILE] COMMAND [ARGS]
 Sets up and calibrates an NXR4 unit over a serial port, as the nxr4cal window does, from a
 terminal or a script. No display is needed.
 
 Commands:
-  ports [--probe]         list COM1 to COM20 of the port map and every serial device, with
-                          its /dev/serial/by-id name, USB vendor:product and product text,
-                          and the program that holds it; --probe also looks for an NXR4
-                          unit on every free one at 115200, 57600 and 38400 baud
-  map COMn DEVICE         point COMn of the port map at DEVICE (names the stable
-                          /dev/serial/by-id link when there is one)
-  map --remove COMn       remove the entry COMn
-  check                   the connection check: "?", "U?" (must be NXR4), "V?"
+)") + system.portCommands +
+         R"(  check                   the connection check: "?", "U?" (must be NXR4), "V?"
   read                    the decimal point, rate and full scale ("DP?", "F?", "D?")
   write --full-scale N --decimal-point D --rate R
                           write the three settings ("SON", then "CFG..."); N 5000 to
@@ -37,8 +34,8 @@ one operation, and one line in the calibration record when it sent anything (bac
 recorded as a read, restore as a write).
 
 Options (before or after the command):
-  -p, --port PORT   COMn through the port map (default COM1), or a device path
-      --speed S     115200 (default), 57600, 38400, or auto: the first of these at which
+)" + system.portOption +
+         R"(      --speed S     115200 (default), 57600, 38400, or auto: the first of these at which
                     the unit confirms
       --json        one JSON object on standard output instead of text (history: the
                     records as one JSON array)
@@ -60,18 +57,14 @@ Exit status:
        ports --probe: no unit found
   2    usage error, or a value refused before anything was written (write: nothing is
        sent at all; load: only the connection check and "D?" were sent)
-  3    the port could not be opened (the message says why: missing, no permission,
-       held by a program)
+  3    the port could not be opened (the message says why: )" +
+         system.portFailed + R"()
   4    done, but the calibration record could not be written (the message on standard
        error names the file and the cause); history: the record could not be read
   130  interrupted by Ctrl+C (the port is released; the run is recorded as an error)
 A run that failed keeps its own status even when its record could not be written.
 
-The port map: $XDG_CONFIG_HOME/nxr4cal/ports (else ~/.config/nxr4cal/ports), one link
-COMn per port; a COM number without a link opens /dev/ttyS<n-1>.
-The calibration record: $XDG_DATA_HOME/nxr4cal/records.jsonl (else
-~/.local/share/nxr4cal/records.jsonl), one JSON object per line, shared with the window.
-)";
+)" + system.places;
 }
 
 }  // namespace ctl

@@ -1,5 +1,7 @@
 #include "RunRecord.h"
 
+#include "PathText.h"
+
 #include <cstdio>
 #include <utility>
 
@@ -96,8 +98,9 @@ bool RunRecorder::WriteLocked(int status) {
   const auto failure = record::AppendLine(file_, record::RecordLine(BuildLocked(status)));
   if (!failure) return true;
   // On stderr also with --json: standard output stays the operation's own.
-  std::fprintf(stderr, "nxr4ctl: cannot write the record %s: %s (%s)\n", file_.c_str(),
-               record::CauseText(*failure).c_str(), failure->step.c_str());
+  std::fprintf(stderr, "nxr4ctl: cannot write the record %s: %s (%s)\n",
+               record::PathText(file_).c_str(), record::CauseText(*failure).c_str(),
+               failure->step.c_str());
   return false;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,5 +17,8 @@ std::optional<std::string> SaveWhole(const std::string& file, std::string_view t
 // The whole file into text; why it could not be read (the system's words) otherwise. A
 // folder is not readable as a file.
 std::optional<std::string> ReadWhole(const std::string& file, std::string& text);
+
+// Whether this process may make files in the folder.
+bool MayWriteIn(const std::filesystem::path& folder);
 
 }  // namespace ctl

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "LocalTime.h"
+
 namespace record {
 
 namespace {
@@ -161,7 +163,7 @@ std::optional<TimePoint> Local(const std::chrono::year_month_day& date, std::int
     t.tm_isdst = dst;
     const std::time_t seconds = std::mktime(&t);
     std::tm back{};
-    if (seconds == -1 || ::localtime_r(&seconds, &back) == nullptr) continue;
+    if (seconds == -1 || !ToLocal(seconds, back)) continue;
     if (back.tm_year == wanted.tm_year && back.tm_mon == wanted.tm_mon &&
         back.tm_mday == wanted.tm_mday && back.tm_hour == wanted.tm_hour &&
         back.tm_min == wanted.tm_min && back.tm_sec == wanted.tm_sec)
@@ -232,7 +234,7 @@ std::string LocalTimeText(TimePoint time, bool milliseconds) {
     --seconds;
   }
   std::tm local{};
-  ::localtime_r(&seconds, &local);
+  ToLocal(seconds, local);
   char text[40];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
                 local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);

@@ -8,21 +8,24 @@
 // Where the record lives and how a line gets into it without ever tearing another.
 namespace record {
 
-// $XDG_DATA_HOME/nxr4cal/records.jsonl, else ~/.local/share/nxr4cal/records.jsonl.
+// $XDG_DATA_HOME/nxr4cal/records.jsonl, else ~/.local/share/nxr4cal/records.jsonl; on
+// Windows %LOCALAPPDATA%\nxr4cal\records.jsonl.
 std::filesystem::path RecordPath();
 
 // Why a line could not be added.
 struct AppendFailure {
-  int error = 0;     // errno
-  std::string step;  // what was being done: "mkdir /path", "open", "write", ...
+  int error = 0;     // errno; Windows' own code there
+  std::string step;  // what was being done, in UTF-8: "mkdir /path", "open", "write", ...
 };
-// The system's words for it: "ENOTDIR: Not a directory".
+// The system's words for it: "ENOTDIR: Not a directory", or on Windows
+// "ERROR_PATH_NOT_FOUND: The system cannot find the path specified".
 std::string CauseText(const AppendFailure& failure);
 
 // Appends one whole line (ending in '\n') under an exclusive lock, with one write, and
 // waits until it is on the disk. The folder is made (0700) and the file (0600) when
-// missing. A file left ending in a torn line gets a line end first, so the torn line
-// costs only itself. Nothing when it worked.
+// missing; on Windows both take the rights of the folder they are in. A file left ending
+// in a torn line gets a line end first, so the torn line costs only itself. Nothing when
+// it worked.
 std::optional<AppendFailure> AppendLine(const std::filesystem::path& file, std::string_view line);
 
 }  // namespace record

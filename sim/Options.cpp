@@ -102,6 +102,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
     const std::string& v = *value;
     if (name == "--com") {
       o.com = static_cast<unsigned>(Number(name, v, 1, 255));
+    } else if (name == "--link") {
+      if (v.empty()) throw UsageError("--link: empty path");
+      o.link = v;
     } else if (name == "--identifier") {
       o.state.identifier = FourCharacters(name, v);
     } else if (name == "--detail") {
@@ -148,9 +151,10 @@ std::string HelpText(const std::string& program) {
   return "Usage: " + program + R"( [OPTION]...
 A simulated NXR4 unit on a pseudo-terminal, for trying, demonstrating and testing
 nxr4cal without hardware. It links the pseudo-terminal as COM<n> in the tool's port
-map ($XDG_CONFIG_HOME/nxr4cal/ports, else ~/.config/nxr4cal/ports), prints the device
-and the COM name, and serves until SIGINT (Ctrl+C), SIGTERM or SIGHUP; then it removes
-its link. The tool may open, close and re-open the port as often as it likes.
+map ($XDG_CONFIG_HOME/nxr4cal/ports, else ~/.config/nxr4cal/ports), and at --link PATH
+if given, prints the device and the links, and serves until SIGINT (Ctrl+C), SIGTERM or
+SIGHUP; then it removes its links. The tool may open, close and re-open the port as
+often as it likes.
 
 Commands (each ends with CR; each reply ends with CR):
   ?          OK                       U?   the identifier
@@ -166,9 +170,13 @@ Commands (each ends with CR; each reply ends with CR):
 
 Port:
   --com N                 link as COM<N>, 1 to 255 (default 1)
-  --replace               take over a COM<N> entry that is already there
-                          (without it an existing entry is left alone and
-                          the simulator stops)
+  --link PATH             also keep a symbolic link at PATH (its folder must
+                          exist) pointed at the device, after a hang-up too;
+                          a Wine prefix's dosdevices/com<N> makes the unit
+                          \\.\COM<N> for Windows programs under Wine
+  --replace               take over a COM<N> entry or a --link PATH that is
+                          already there (without it an existing one is left
+                          alone and the simulator stops)
 
 Unit state:
   --identifier TEXT       reply to U?, four characters (default NXR4)

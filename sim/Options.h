@@ -10,6 +10,7 @@ namespace sim {
 
 struct Options {
   unsigned com = 1;
+  std::string link;  // one more link to the device; empty: none
   UnitState state;
   Faults faults;
   Adapter adapter;

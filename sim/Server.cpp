@@ -31,9 +31,9 @@ std::string WrongSpeed(unsigned unitSpeed, const LineSpeed& line) {
 
 }  // namespace
 
-Server::Server(Engine& engine, PortLink& link, Trace& trace, std::ostream& console, int stopFd)
+Server::Server(Engine& engine, PortLinks& links, Trace& trace, std::ostream& console, int stopFd)
     : engine_(engine),
-      link_(link),
+      links_(links),
       trace_(trace),
       console_(console),
       stopFd_(stopFd),
@@ -49,10 +49,10 @@ Ms Server::ArrivedAt() const {
 
 int Server::Run() {
   auto pty = std::make_unique<Pty>();
-  link_.Point(pty->Device());
-  console_ << "nxr4-sim: NXR4 unit on " << pty->Device() << ", linked as " << link_.Name() << " ("
-           << link_.Path().string() << "); Ctrl+C ends" << std::endl;
-  trace_.Note(Now(), "on " + pty->Device() + " as " + link_.Name());
+  links_.Point(pty->Device());
+  console_ << "nxr4-sim: NXR4 unit on " << pty->Device() << ", linked as " << links_.Where()
+           << "; Ctrl+C ends" << std::endl;
+  trace_.Note(Now(), "on " + pty->Device() + " as " + links_.Names());
   Ms backAt{0};  // when the line comes back, while pty is null
 
   auto hangUp = [&](const std::string& why) {
@@ -79,9 +79,9 @@ int Server::Run() {
     }
     if (!pty && Now() >= backAt) {
       pty = std::make_unique<Pty>();
-      link_.Point(pty->Device());
+      links_.Point(pty->Device());
       engine_.Restart();
-      console_ << "nxr4-sim: back on " << pty->Device() << " as " << link_.Name() << std::endl;
+      console_ << "nxr4-sim: back on " << pty->Device() << " as " << links_.Names() << std::endl;
       trace_.Note(Now(), "back on " + pty->Device());
     }
     if (pty && !draining) {

@@ -9,11 +9,11 @@
 
 namespace sim {
 
-// Serves the engine on a pseudo-terminal linked in the port map until a stop signal
-// arrives on stopFd (a signalfd).
+// Serves the engine on a pseudo-terminal, linked in the port map and wherever else asked,
+// until a stop signal arrives on stopFd (a signalfd).
 class Server {
  public:
-  Server(Engine& engine, PortLink& link, Trace& trace, std::ostream& console, int stopFd);
+  Server(Engine& engine, PortLinks& links, Trace& trace, std::ostream& console, int stopFd);
 
   // Returns the signal number that ended the run. Throws on failures of the line.
   int Run();
@@ -25,7 +25,7 @@ class Server {
   Ms ArrivedAt() const;
 
   Engine& engine_;
-  PortLink& link_;
+  PortLinks& links_;
   Trace& trace_;
   std::ostream& console_;
   int stopFd_;

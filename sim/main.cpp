@@ -4,6 +4,7 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // Stop signals arrive as readable data, so the link is always removed on the way out.
+  // Stop signals arrive as readable data, so the links are always removed on the way out.
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGINT);
@@ -53,10 +54,13 @@ int main(int argc, char** argv) {
   try {
     sim::Trace trace = options.trace.empty() ? sim::Trace() : sim::Trace(options.trace);
     sim::Engine engine(options.state, options.faults, options.adapter);
-    sim::PortLink link(options.com, options.replace);
-    sim::Server server(engine, link, trace, std::cout, stopFd.Get());
+    sim::PortLinks links;
+    links.Add(std::make_unique<sim::PortLink>(options.com, options.replace));
+    if (!options.link.empty())
+      links.Add(std::make_unique<sim::PortLink>(options.link, options.replace));
+    sim::Server server(engine, links, trace, std::cout, stopFd.Get());
     server.Run();
-    std::cout << program << ": stopped, " << link.Name() << " removed" << std::endl;
+    std::cout << program << ": stopped, " << links.Names() << " removed" << std::endl;
   } catch (const std::exception& e) {
     std::cerr << program << ": " << e.what() << "\n";
     return 1;

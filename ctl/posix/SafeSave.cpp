@@ -100,4 +100,8 @@ std::optional<std::string> ReadWhole(const std::string& file, std::string& text)
   }
 }
 
+bool MayWriteIn(const std::filesystem::path& folder) {
+  return ::access(folder.c_str(), W_OK) == 0;
+}
+
 }  // namespace ctl

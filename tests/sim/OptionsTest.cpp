@@ -24,6 +24,7 @@ TEST(OptionsTest, DefaultsAreAWorkingUnitOnCom1) {
   EXPECT_EQ(o.state.speed, 0u);  // answers at any speed
   EXPECT_EQ(o.adapter.latency, Ms(0));
   EXPECT_TRUE(o.trace.empty());
+  EXPECT_TRUE(o.link.empty());
   EXPECT_FALSE(o.replace);
   EXPECT_FALSE(o.version);
 }
@@ -71,6 +72,13 @@ TEST(OptionsTest, EveryOptionSetsItsValue) {
   EXPECT_EQ(o.adapter.latency, Ms(16));
   EXPECT_TRUE(o.replace);
   EXPECT_TRUE(o.version);
+}
+
+TEST(OptionsTest, LinkIsAPathBesideTheComEntry) {
+  const Options o = ParseOptions({"--com", "31", "--link", "/tmp/prefix/dosdevices/com31"});
+  EXPECT_EQ(o.com, 31u);
+  EXPECT_EQ(o.link, "/tmp/prefix/dosdevices/com31");
+  EXPECT_EQ(ParseOptions({"--link=relative/com5"}).link, "relative/com5");
 }
 
 TEST(OptionsTest, SpeedIsOneOfTheUnitsThree) {
@@ -128,6 +136,9 @@ TEST(OptionsTest, BadArgumentsAreRefused) {
       {"--latency", "16ms"},
       {"--latency="},
       {"--trace", ""},
+      {"--link", ""},
+      {"--link="},
+      {"--link"},
       {"--fault", "slowly"},
       {"--fault", "slow,"},
       {"--fault", ","},
@@ -154,7 +165,7 @@ TEST(OptionsTest, HelpNamesOnlyWhatTheParserTakes) {
       {"--fault", "silent"},  {"--slow-gap", "1"},         {"--late-delay", "1"},
       {"--stray-delay", "1"}, {"--down-time", "1"},        {"--help", ""},
       {"--reply", "F?=F:"},   {"--speed", "38400"},        {"--latency", "16"},
-      {"--version", ""},
+      {"--version", ""},      {"--link", "/tmp/com5"},
   };
   std::set<std::string> seen;
   const std::regex option("--[a-z-]+");

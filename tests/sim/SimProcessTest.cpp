@@ -309,6 +309,54 @@ TEST_F(SimProcessTest, HangUpClosesTheLineMidReplyAndComesBack) {
   EXPECT_EQ(sim.Stop(), 0);
 }
 
+// The link a Wine prefix opens as \\.\COM<n>: beside the port map entry, re-pointed with it.
+TEST_F(SimProcessTest, LinkFollowsTheDeviceAndGoesAtTheEnd) {
+  const fs::path link = config_ / "dosdevices" / "com31";
+  fs::create_directories(link.parent_path());
+  SimProcess sim(
+      config_, {"--com", "7", "--link", link.string(), "--fault", "hang-up", "--down-time", "200"});
+  const std::string first = sim.WaitReady();
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(fs::read_symlink(link), first);
+  EXPECT_EQ(fs::read_symlink(Entry(7)), first);
+
+  // Held open across the hang-up, the old device keeps its number: the new one differs.
+  Port port(link);
+  ASSERT_TRUE(port.Ok());
+  EXPECT_EQ(port.Ask("U?", 4), "NX");
+  const std::string back = sim.ReadLine();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(back, m, std::regex("back on (/dev/\\S+) as COM7 and (\\S+)")))
+      << back;
+  EXPECT_NE(m[1].str(), first);
+  EXPECT_EQ(m[2].str(), link.string());
+  EXPECT_EQ(fs::read_symlink(link), m[1].str());
+  Port again(link);
+  ASSERT_TRUE(again.Ok());
+  EXPECT_EQ(again.Ask("?", 2), "O");
+
+  EXPECT_EQ(sim.Stop(), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Entry(7))));
+}
+
+TEST_F(SimProcessTest, AnExistingLinkIsTakenOnlyWithReplace) {
+  const fs::path link = config_ / "com5";
+  fs::create_symlink("/dev/null", link);
+  {
+    SimProcess sim(config_, {"--com", "5", "--link", link.string()});
+    EXPECT_NE(sim.ReadLine().find("already there"), std::string::npos);
+    EXPECT_EQ(sim.Wait(), 1);
+    EXPECT_EQ(fs::read_symlink(link), "/dev/null");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Entry(5))));
+  }
+  SimProcess sim(config_, {"--com", "5", "--link", link.string(), "--replace"});
+  const std::string device = sim.WaitReady();
+  EXPECT_EQ(fs::read_symlink(link), device);
+  EXPECT_EQ(sim.Stop(), 0);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+}
+
 TEST_F(SimProcessTest, AnExistingEntryIsTakenOnlyWithReplace) {
   fs::create_directories(Entry(2).parent_path());
   fs::create_symlink("/dev/null", Entry(2));

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "Record.h"
+
+// The reader's parts that depend on the system (getting the file's bytes) or on the JSON
+// library (what it needs behind the bytes, and parsing a line). Reader.cpp joins them.
+namespace record::reading {
+
+// Bytes to parse, with whatever the parser needs behind them, and what keeps them.
+struct Loaded {
+  std::shared_ptr<const void> owner;
+  std::string_view bytes;
+};
+
+// The file's bytes, read under a shared lock so that a line being appended is either all
+// there or not yet. None when there is no such file; std::system_error when it cannot be
+// read.
+std::optional<Loaded> Load(const std::filesystem::path& file);
+
+// A copy of text the parser can read.
+Loaded CopyForParsing(std::string_view text);
+
+enum class Line { Record, NotJson, NotOurs };
+
+// Parses one line at a time, keeping its buffers between lines. A line must lie within
+// the bytes of a Loaded.
+class LineParser {
+ public:
+  LineParser();
+  ~LineParser();
+  LineParser(const LineParser&) = delete;
+  LineParser& operator=(const LineParser&) = delete;
+
+  // Fills r (a fresh record) when the line is one.
+  Line Parse(std::string_view line, Record& r);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace record::reading
