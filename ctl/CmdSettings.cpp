@@ -1,12 +1,12 @@
 // read, write, backup and restore: the unit's three display settings.
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 
 #include "Exit.h"
 #include "PathText.h"
-#include "Record.h"
 #include "Protocol.h"
+#include "Record.h"
 #include "SafeSave.h"
 #include "UnitCommands.h"
 #include "UnitText.h"

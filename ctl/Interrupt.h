@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "SerialDrv.h"
 
@@ -23,6 +24,9 @@ void Start(Report& report);
 // closed.
 void HoldPort(TSerialDriver::THandle port);
 void ReleasePort(TSerialDriver::THandle port);
+
+// What ended the run, in the user's words: "Ctrl+C", "SIGTERM".
+std::string CauseOf(int signal);
 
 // Called on the signal thread once the report has said so, just before the process ends;
 // empty: nothing. Used to record an interrupted run.

@@ -10,4 +10,7 @@ namespace ctl {
 // kept about its last failed Connect. Empty when it did not fail.
 std::string PortFailureText(const TSerialDriver::TOpenFailure& failure);
 
+// Whether another program holds the port: a probe leaves such a port alone.
+bool PortWasHeld(const TSerialDriver::TOpenFailure& failure);
+
 }  // namespace ctl

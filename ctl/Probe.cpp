@@ -1,6 +1,5 @@
 #include "Probe.h"
 
-#include <cerrno>
 #include <thread>
 
 #include "PortFailure.h"
@@ -14,9 +13,7 @@ ProbeResult ProbeOne(const std::string& device) {
   ProbeResult result;
   UnitLink link(device);
   if (!link.Open(kUnitSpeeds.front())) {
-    const int error = link.OpenFailure().Error;
-    result.outcome =
-        error == EBUSY || error == EWOULDBLOCK ? ProbeResult::Busy : ProbeResult::NotOpened;
+    result.outcome = PortWasHeld(link.OpenFailure()) ? ProbeResult::Busy : ProbeResult::NotOpened;
     result.failure = PortFailureText(link.OpenFailure());
     return result;
   }

@@ -1,5 +1,7 @@
 #include "Report.h"
 
+#include "Interrupt.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -62,8 +64,7 @@ bool Report::FinishInterrupted(int signal) {
   if (finished_) return false;
   finished_ = true;
   ClearProgressLocked();
-  error_ = "interrupted by " +
-           (signal == SIGINT ? std::string("Ctrl+C") : "SIG" + std::string(::sigabbrev_np(signal)));
+  error_ = "interrupted by " + interrupt::CauseOf(signal);
   object_["error"] = error_;
   WriteResult(false, kSignalBase + signal);
   return true;

@@ -28,7 +28,11 @@ TBaudRate RateOf(std::uint32_t bitsPerSecond) {
 }  // namespace
 
 std::string Quoted(std::string_view bytes) {
-  return "\"" + UnitText(bytes.data(), bytes.size()) + "\"";
+  // Appended, not "\"" + text: GCC 12 at -O3 warns falsely (-Wrestrict) on the latter.
+  std::string quoted(1, '"');
+  quoted += UnitText(bytes.data(), bytes.size());
+  quoted += '"';
+  return quoted;
 }
 
 unsigned ComNumberOf(const std::string& port) {

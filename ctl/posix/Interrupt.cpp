@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -48,6 +49,10 @@ sigset_t StopSignals() {
 }
 
 }  // namespace
+
+std::string CauseOf(int signal) {
+  return signal == SIGINT ? std::string("Ctrl+C") : "SIG" + std::string(::sigabbrev_np(signal));
+}
 
 void AtStop(std::function<void()> last) {
   const std::lock_guard hold(lastLock);

@@ -93,4 +93,9 @@ std::string PortFailureText(const TSerialDriver::TOpenFailure& failure) {
   return {};
 }
 
+bool PortWasHeld(const TSerialDriver::TOpenFailure& failure) {
+  return failure.Stage == TSerialDriver::TOpenFailure::osOpen &&
+         (failure.Error == EBUSY || failure.Error == EWOULDBLOCK);
+}
+
 }  // namespace ctl

@@ -68,9 +68,10 @@ std::optional<AppendFailure> AppendLine(const std::filesystem::path& file, std::
   while (::flock(fd.Get(), LOCK_EX) != 0) {
     if (errno != EINTR) return Failed("flock");
   }
-  std::string whole;
-  if (EndsTorn(fd.Get())) whole = "\n";
-  whole += line;
+  // Built by size and copy: GCC 12 at -O3 warns falsely (-Wrestrict) on "\n" + line.
+  const std::size_t lead = EndsTorn(fd.Get()) ? 1 : 0;
+  std::string whole(lead + line.size(), '\n');
+  line.copy(whole.data() + lead, line.size());
   const ssize_t written = ::write(fd.Get(), whole.data(), whole.size());
   if (written < 0) return Failed("write");
   if (static_cast<std::size_t>(written) != whole.size()) {

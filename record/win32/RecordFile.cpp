@@ -11,6 +11,7 @@
 
 #include "ErrorNames.h"
 #include "FileLock.h"
+#include "SystemLibrary.h"
 #include "UniqueHandle.h"
 #include "Utf16.h"
 
@@ -38,12 +39,18 @@ std::optional<fs::path> FromEnvironment(const wchar_t* name) {
   return path;
 }
 
+// Only when the environment has no LOCALAPPDATA; loaded then (see SystemLibrary.h).
 std::optional<fs::path> KnownFolder(const KNOWNFOLDERID& id) {
+  const nxr4::SystemLibrary shell(L"shell32.dll");
+  const nxr4::SystemLibrary com(L"ole32.dll");
+  const auto known = shell.Get<decltype(::SHGetKnownFolderPath)>("SHGetKnownFolderPath");
+  const auto release = com.Get<decltype(::CoTaskMemFree)>("CoTaskMemFree");
+  if (known == nullptr || release == nullptr) return std::nullopt;
   wchar_t* folder = nullptr;
-  const bool found = SUCCEEDED(::SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &folder));
+  const bool found = SUCCEEDED(known(id, KF_FLAG_DEFAULT, nullptr, &folder));
   std::optional<fs::path> path;
   if (found) path = fs::path(folder);
-  ::CoTaskMemFree(folder);
+  release(folder);
   return path;
 }
 

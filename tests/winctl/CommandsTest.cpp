@@ -1,6 +1,8 @@
 // nxr4ctl.exe against nxr4-sim on the Wine prefix's COM ports: each command's JSON and the
 // unit's side of it, the unit's faults, values refused before anything is sent, and the
 // ports that do not open.
+#include <algorithm>
+#include <fstream>
 #include <utility>
 
 #include "WineCtl.h"
@@ -32,9 +34,9 @@ void PrintTo(const Success& c, std::ostream* os) {
   *os << c.name;
 }
 
-class Succeeds : public WinCtlTest, public ::testing::WithParamInterface<Success> {};
+class ExeSucceeds : public WinCtlTest, public ::testing::WithParamInterface<Success> {};
 
-TEST_P(Succeeds, WithItsJsonAndExactlyItsExchanges) {
+TEST_P(ExeSucceeds, WithItsJsonAndExactlyItsExchanges) {
   const Success& c = GetParam();
   ASSERT_FALSE(StartSim(c.sim, 12).empty());
   Lines args = {"--json", "-p", "COM12"};
@@ -46,16 +48,17 @@ TEST_P(Succeeds, WithItsJsonAndExactlyItsExchanges) {
   EXPECT_EQ(json["ok"], true);
   EXPECT_EQ(json["port"], "COM12");
   EXPECT_EQ(json["device"], R"(\\.\COM12)");
-  EXPECT_EQ(json["speed"], 115200);
   EXPECT_EQ(json["identifier"], "NXR4");
   EXPECT_EQ(json["detail"], "T042");
-  for (const auto& [key, value] : c.json) EXPECT_EQ(json[key], value) << key;
+  Json expected = {{"speed", 115200}};
+  for (const auto& [key, value] : c.json) expected[key] = value;
+  for (const auto& [key, value] : expected.items()) EXPECT_EQ(json[key], value) << key;
   EXPECT_EQ(ToolLines(SimTrace(12)), c.sent);
   EXPECT_TRUE(o.err.empty()) << o.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Commands, Succeeds,
+    Commands, ExeSucceeds,
     ::testing::Values(
         Success{"check", kUnit, {"check"}, {}, kCheck},
         Success{"read",
@@ -94,9 +97,9 @@ void PrintTo(const Failure& c, std::ostream* os) {
   *os << c.name;
 }
 
-class Fails : public WinCtlTest, public ::testing::WithParamInterface<Failure> {};
+class ExeFails : public WinCtlTest, public ::testing::WithParamInterface<Failure> {};
 
-TEST_P(Fails, WithItsStatusAndCauseAndNothingMoreSent) {
+TEST_P(ExeFails, WithItsStatusAndCauseAndNothingMoreSent) {
   const Failure& c = GetParam();
   ASSERT_FALSE(StartSim(c.sim, 3).empty());
   Lines args = {"-p", "COM3", "--json"};
@@ -112,7 +115,7 @@ TEST_P(Fails, WithItsStatusAndCauseAndNothingMoreSent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    UnitSide, Fails,
+    UnitSide, ExeFails,
     ::testing::Values(
         Failure{"silent",
                 {"--fault", "silent"},
@@ -138,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
-    Refused, Fails,
+    Refused, ExeFails,
     ::testing::Values(
         Failure{"full_scale_above",
                 {},
@@ -221,7 +224,9 @@ TEST_F(WinCtlTest, PortsThatDoNotOpenEndWithThreeNamingThePort) {
 TEST_F(WinCtlTest, BackupAndRestoreThroughAJapaneseFileName) {
   ASSERT_FALSE(
       StartSim({"--decimal-point", "1", "--rate", "7", "--full-scale", "20000"}, 2).empty());
-  const fs::path file = scratch_.Path() / "校正前.json";
+  const fs::path folder = scratch_.Path() / "バックアップ";
+  fs::create_directories(folder);
+  const fs::path file = folder / "校正前.json";
   const Outcome backup = Run({"backup", WindowsPath(file), "-p", "COM2", "--json"});
   ASSERT_EQ(backup.status, 0) << Show(backup);
   ASSERT_TRUE(fs::exists(file)) << "the backup is not where its Unicode name says";
@@ -243,10 +248,9 @@ TEST_F(WinCtlTest, BackupAndRestoreThroughAJapaneseFileName) {
 
   // Saved over: the old file is replaced whole, and no temporary is left beside it.
   ASSERT_EQ(Run({"backup", WindowsPath(file), "-p", "COM2"}).status, 0);
-  int files = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(scratch_.Path()))
-    files += entry.is_regular_file() && entry.path().extension() != ".trace";
-  EXPECT_EQ(files, 1);
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path().filename());
+  EXPECT_EQ(files, std::vector<std::string>{file.filename()});
 }
 
 TEST_F(WinCtlTest, PortsListsTheComPortsAndProbeFindsTheUnit) {
@@ -259,7 +263,9 @@ TEST_F(WinCtlTest, PortsListsTheComPortsAndProbeFindsTheUnit) {
   for (const auto& p : ports) {
     if (!p["com"].is_string()) continue;
     coms.push_back(p["com"]);
-    if (p["com"] == "COM7") EXPECT_EQ(p["device"], R"(\\.\COM7)");
+    if (p["com"] == "COM7") {
+      EXPECT_EQ(p["device"], R"(\\.\COM7)");
+    }
   }
   EXPECT_NE(std::find(coms.begin(), coms.end(), "COM7"), coms.end()) << list.out;
   EXPECT_NE(std::find(coms.begin(), coms.end(), "COM11"), coms.end()) << list.out;
@@ -271,7 +277,9 @@ TEST_F(WinCtlTest, PortsListsTheComPortsAndProbeFindsTheUnit) {
   EXPECT_EQ(found["detail"], "P001");
   EXPECT_EQ(found["speed"], 115200);
   for (const auto& p : found["ports"])
-    if (p["com"] == "COM11") EXPECT_EQ(p["probe"], "no unit") << probe.out;
+    if (p["com"] == "COM11") {
+      EXPECT_EQ(p["probe"], "no unit") << probe.out;
+    }
 }
 
 TEST_F(WinCtlTest, MapHasNoMeaningOnWindows) {

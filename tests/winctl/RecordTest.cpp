@@ -72,7 +72,7 @@ TEST_F(WinCtlTest, RunsAtTheSameTimeLeaveEveryLineWhole) {
 }
 
 TEST_F(WinCtlTest, CtrlCDuringTheCalibrationWaitEndsWith130AndLeavesThePortFree) {
-  ASSERT_FALSE(StartSim({"--calibration-time", "5000"}, 2).empty());
+  ASSERT_FALSE(StartSim({"--calibration-time", "3000"}, 2).empty());
   ExeProcess zero(prefix_, {"zero", "-p", "COM2", "--json"});
   const pid_t windows = zero.WindowsPid();
   ASSERT_GT(windows, 0);
@@ -91,7 +91,9 @@ TEST_F(WinCtlTest, CtrlCDuringTheCalibrationWaitEndsWith130AndLeavesThePortFree)
   EXPECT_EQ(json["ok"], false) << o.out;
   EXPECT_EQ(json["exit"], 130) << o.out;
 
-  // Free at once for the next run, and the interrupted run is on the record as an error.
+  // Free for the next run once the unit has finished what it was doing, and the
+  // interrupted run is on the record as an error.
+  ASSERT_TRUE(AwaitReply(SimTrace(2), "CZ"));
   const Outcome next = Run({"check", "-p", "COM2"});
   EXPECT_EQ(next.status, 0) << Show(next);
   const auto records = Records();

@@ -209,6 +209,25 @@ nlohmann::json JsonOf(const std::string& out) {
   return doc.is_object() ? doc : nlohmann::json();
 }
 
+bool AwaitReply(const fs::path& trace, const std::string& command) {
+  const auto deadline = Clock::now() + 20s;
+  static const std::regex stamp(R"(^\s*\d+ ms  (tool|unit)  (.*)$)");
+  while (Clock::now() < deadline) {
+    std::ifstream in(trace);
+    bool asked = false;
+    std::smatch m;
+    for (std::string line; std::getline(in, line);) {
+      if (!std::regex_match(line, m, stamp)) continue;
+      if (m[1] == "tool")
+        asked = m[2] == command + "\\r";
+      else if (asked)
+        return true;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
 Lines ToolLines(const fs::path& trace) {
   std::ifstream in(trace);
   Lines commands;

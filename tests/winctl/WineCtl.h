@@ -71,5 +71,7 @@ class WinCtlTest : public ::testing::Test {
 nlohmann::json JsonOf(const std::string& out);
 // The command lines the simulator received, in order, from its --trace file.
 Lines ToolLines(const std::filesystem::path& trace);
+// Until the simulator has answered the command line (bounded); false if it never did.
+bool AwaitReply(const std::filesystem::path& trace, const std::string& command);
 
 }  // namespace winctl
