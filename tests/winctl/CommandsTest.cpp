@@ -3,6 +3,7 @@
 // ports that do not open.
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <utility>
 
 #include "WineCtl.h"
@@ -256,6 +257,9 @@ TEST_F(WinCtlTest, BackupAndRestoreThroughAJapaneseFileName) {
 TEST_F(WinCtlTest, PortsListsTheComPortsAndProbeFindsTheUnit) {
   ASSERT_FALSE(StartSim({"--detail", "P001"}, 7).empty());
   ASSERT_FALSE(StartSim({"--fault", "silent"}, 11).empty());
+  // One that Windows refuses to open, as it refuses one another program holds.
+  fs::create_directories(scratch_.Path() / "folder");
+  fs::create_symlink(scratch_.Path() / "folder", DosDevice(8));
   const Outcome list = Run({"ports", "--json"});
   ASSERT_EQ(list.status, 0) << Show(list);
   const Json ports = JsonOf(list.out)["ports"];
@@ -276,10 +280,11 @@ TEST_F(WinCtlTest, PortsListsTheComPortsAndProbeFindsTheUnit) {
   EXPECT_EQ(found["port"], "COM7");
   EXPECT_EQ(found["detail"], "P001");
   EXPECT_EQ(found["speed"], 115200);
+  std::map<std::string, Json> outcome;
   for (const auto& p : found["ports"])
-    if (p["com"] == "COM11") {
-      EXPECT_EQ(p["probe"], "no unit") << probe.out;
-    }
+    if (p["com"].is_string()) outcome[p["com"]] = p["probe"];
+  EXPECT_EQ(outcome["COM11"], "no unit") << probe.out;
+  EXPECT_EQ(outcome["COM8"], "busy") << probe.out;
 }
 
 TEST_F(WinCtlTest, MapHasNoMeaningOnWindows) {
