@@ -1,5 +1,7 @@
 #include "CtlFixture.h"
 
+#include "Collect.h"
+
 #include <QJsonDocument>
 
 #include <cstdlib>
@@ -7,17 +9,7 @@
 
 namespace ctltest {
 
-namespace {
-std::string TestName() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-  for (char& c : name)
-    if (c == '/') c = '-';
-  return name;
-}
-}  // namespace
-
-CtlTest::CtlTest() : config_(TestName()) {
+CtlTest::CtlTest() : config_(simtest::TestName()) {
   // Nothing here may lean on a display, the simulators included.
   ::unsetenv("DISPLAY");
   ::unsetenv("WAYLAND_DISPLAY");

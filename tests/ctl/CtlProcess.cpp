@@ -1,5 +1,7 @@
 #include "CtlProcess.h"
 
+#include "Collect.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -79,36 +81,8 @@ void CtlProcess::Signal(int signal) {
 }
 
 Outcome CtlProcess::Finish() {
-  Outcome o;
-  const auto deadline = Clock::now() + kLimit;
-  pollfd fds[2] = {{out_.Get(), POLLIN, 0}, {err_.Get(), POLLIN, 0}};
-  std::string* sinks[2] = {&o.out, &o.err};
-  int open = 2;
-  while (open > 0 && Clock::now() < deadline) {
-    if (::poll(fds, 2, 100) <= 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char chunk[4096];
-      const ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
-      if (n > 0) {
-        sinks[i]->append(chunk, static_cast<std::size_t>(n));
-      } else {
-        // End of a pipe, or EIO once the last holder of the terminal's far side is gone.
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  int status = 0;
-  while (Clock::now() < deadline) {
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      return o;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return o;
+  const simtest::Collected c = simtest::Collect(pid_, out_.Get(), err_.Get(), kLimit);
+  return {c.status, c.out, c.err};
 }
 
 Outcome RunCtl(const fs::path& config, const std::vector<std::string>& args) {

@@ -1,5 +1,7 @@
 #include "WineCtl.h"
 
+#include "Collect.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -23,14 +25,6 @@ namespace {
 
 // The longest wait of the unit (6 s), Wine's start and a loaded machine.
 constexpr auto kLimit = 40s;
-
-std::string TestName() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-  for (char& c : name)
-    if (c == '/') c = '-';
-  return name;
-}
 
 int Shell(const std::string& command) {
   const int status = std::system(command.c_str());
@@ -100,39 +94,11 @@ pid_t ExeProcess::WindowsPid() const {
 }
 
 Outcome ExeProcess::Finish() {
-  Outcome o;
-  const auto deadline = Clock::now() + kLimit;
-  pollfd fds[2] = {{out_.Get(), POLLIN, 0}, {err_.Get(), POLLIN, 0}};
-  std::string* sinks[2] = {&o.out, &o.err};
-  int open = 2;
-  while (open > 0 && Clock::now() < deadline) {
-    if (::poll(fds, 2, 100) <= 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char chunk[4096];
-      const ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
-      if (n > 0) {
-        sinks[i]->append(chunk, static_cast<std::size_t>(n));
-      } else {
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  int status = 0;
-  while (Clock::now() < deadline) {
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      break;
-    }
-    std::this_thread::sleep_for(5ms);
-  }
-  // Windows ends lines with CR LF only where a program writes them so; ours writes LF.
-  return o;
+  const simtest::Collected c = simtest::Collect(pid_, out_.Get(), err_.Get(), kLimit);
+  return {c.status, c.out, c.err};
 }
 
-WinCtlTest::WinCtlTest() : scratch_(TestName()), prefix_(scratch_.Path() / "prefix") {
+WinCtlTest::WinCtlTest() : scratch_(simtest::TestName()), prefix_(scratch_.Path() / "prefix") {
   // The build's prefix, made once by the runner; each test links its files into its own.
   const std::string base = WINE_PREFIX_PATH;
   if (!fs::exists(fs::path(base) / "system.reg"))
