@@ -207,8 +207,8 @@ TEST_F(WinCtlTest, PortsThatDoNotOpenEndWithThreeNamingThePort) {
     const char* port;
     const char* cause;
   } cases[] = {
-      {"COM9", "COM9"},
-      {"COM8", "COM8"},
+      {"COM9", "no such device: COM9 (check the cable, and the COM number in Device Manager)"},
+      {"COM8", "another program is using COM8 (end that program)"},
   };
   for (const auto& c : cases) {
     const Outcome o = Run({"check", "--json", "--port", c.port});
