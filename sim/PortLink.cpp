@@ -32,8 +32,11 @@ void PortLink::Claim(bool replace, const std::string& advice) const {
 
 void PortLink::Point(const std::string& device) {
   // A new link beside the old one, renamed over it, so the tool never finds it missing.
-  const fs::path temp =
-      path_.parent_path() / ("." + path_.filename().string() + "." + std::to_string(::getpid()));
+  std::string name = ".";  // appended: GCC 12 at -O3 warns falsely (-Wrestrict) on "." + s
+  name += path_.filename().string();
+  name += '.';
+  name += std::to_string(::getpid());
+  const fs::path temp = path_.parent_path() / name;
   std::error_code ec;
   fs::remove(temp, ec);
   fs::create_symlink(device, temp);

@@ -75,7 +75,8 @@ std::vector<SerialDevice> SerialDevices(const DevicePaths& paths) {
   // ttyS2 before ttyS10: by kind, then by number.
   auto key = [](const std::string& node) {
     const auto digits = node.find_last_not_of("0123456789") + 1;
-    return std::pair(node.substr(0, digits), std::stoul("0" + node.substr(digits)));
+    const std::string number = node.substr(digits);
+    return std::pair(node.substr(0, digits), number.empty() ? 0ul : std::stoul(number));
   };
   std::sort(devices.begin(), devices.end(),
             [&](const auto& a, const auto& b) { return key(a.node) < key(b.node); });

@@ -135,7 +135,7 @@ TEST_F(History, CsvReadBackByPythonGivesEveryRecordsValues) {
       EXPECT_EQ(Text(row[key]), Text(r[key])) << "row " << i << " " << key;
     std::string commands;
     for (const QJsonValue& c : r["commands"].toArray())
-      commands += (commands.empty() ? "" : " ") + c.toString().toStdString();
+      commands.append(commands.empty() ? "" : " ").append(c.toString().toStdString());
     EXPECT_EQ(Text(row["commands"]), commands) << "row " << i;
     const QJsonValue fullScale =
         r["settings"].isObject() ? r["settings"]["full_scale"] : r["full_scale"];
