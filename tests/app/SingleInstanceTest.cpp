@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <thread>
 
 #include "UiTestSupport.h"
@@ -146,12 +148,15 @@ TEST(InstanceBeacon, IgnoresRequestsFromAnotherUser) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    // The beacon may hang up before the request is written: that is a refusal too, not a
+    // SIGPIPE that ends the child.
+    signal(SIGPIPE, SIG_IGN);
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(3);
-    if (write(fd, "show\n", 5) != 5) _exit(4);
+    if (write(fd, "show\n", 5) != 5) _exit(errno == EPIPE || errno == ECONNRESET ? 0 : 4);
     char byte;
     // The beacon hangs up without acting.
     _exit(read(fd, &byte, 1) <= 0 ? 0 : 5);
