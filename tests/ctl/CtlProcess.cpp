@@ -3,7 +3,6 @@
 #include "Collect.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -17,12 +16,10 @@
 #include <fstream>
 #include <regex>
 #include <stdexcept>
-#include <thread>
 
 namespace ctltest {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
