@@ -42,7 +42,7 @@ void TFormMain::CheckBtnClick(fw::TComponent*) {
     CommPort = nullptr;
   }
   if (CommPort == nullptr) {
-    fw::MessageBox(this, tr("致命的なエラーです:TSerialDriver").toStdString(), "NXR4 Cal",
+    fw::MessageBox(this, tr("致命的なエラーです:TSerialDriver"), "NXR4 Cal",
                    fw::MB_ICONERROR);
     Enable_Buttons_one();
     return;
@@ -52,7 +52,7 @@ void TFormMain::CheckBtnClick(fw::TComponent*) {
   SetCommPortBaudRate();
   if (!CommPort->Connect()) {
     // The fixed text first; then the device and the cause, so nobody has to guess.
-    Edit3->SetText(tr("COMポートが開けません ... ").toStdString() +
+    Edit3->SetText(tr("COMポートが開けません ... ") +
                    PortProblemText(PortProblemOf(*CommPort)));
     CommPort_Close();
     Enable_Buttons_one();
@@ -70,15 +70,15 @@ void TFormMain::CheckBtnClick(fw::TComponent*) {
   }
   if (confirmed) confirmed = Query(nxr4::kDetail, reply);
   if (!confirmed) {
-    Edit3->SetText(tr("NXR4 ユニット 接続エラー").toStdString());
+    Edit3->SetText(tr("NXR4 ユニット 接続エラー"));
     CommPort_Close();
-    fw::MessageBox(this, tr("NXR4 ユニットが確認できません").toStdString(), "NXR4 Cal",
+    fw::MessageBox(this, tr("NXR4 ユニットが確認できません"), "NXR4 Cal",
                    fw::MB_ICONERROR);
     Enable_Buttons_one();
     return;
   }
 
-  Edit3->SetText(tr("NXR4 ユニット接続確認できました : ").toStdString() +
+  Edit3->SetText(tr("NXR4 ユニット接続確認できました : ") +
                  UnitText(reply, nxr4::kDetail.replyLength));
   ComboBox1->SetEnabled(false);
   Enable_Buttons_etc();

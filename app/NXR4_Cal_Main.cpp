@@ -54,46 +54,46 @@ fw::TLabel* PlaceLabel(fw::TForm* form, fw::TControl* parent, int left, int top,
 }  // namespace
 
 TFormMain::TFormMain(fw::TComponent* AOwner) : fw::TForm(AOwner) {
-  SetCaption(tr("NXR4 設定/校正プログラム").toStdString());
+  SetCaption(tr("NXR4 設定/校正プログラム"));
   SetClientSize(488, 358);
   SetFont(kWindowFont);
 
   QuitBtn = Place<fw::TButton>(this, this, 380, 304, 75, 25);
-  QuitBtn->SetCaption(tr("終了").toStdString());
+  QuitBtn->SetCaption(tr("終了"));
   CheckBtn = Place<fw::TButton>(this, this, 380, 272, 75, 25);
-  CheckBtn->SetCaption(tr("接続確認").toStdString());
+  CheckBtn->SetCaption(tr("接続確認"));
   ComboBox1 = Place<fw::TComboBox>(this, this, 380, 244, 73, 20);
   ComboBox1->SetItems(PortEntries());
 
   Panel1 = Place<fw::TPanel>(this, this, 24, 56, 241, 177);
-  Label7 = PlaceLabel(this, Panel1, 24, 28, tr("ＦＳ表示 = ").toStdString(), kGothic16);
+  Label7 = PlaceLabel(this, Panel1, 24, 28, tr("ＦＳ表示 = "), kGothic16);
   Edit2 = Place<fw::TEdit>(this, Panel1, 136, 24, 73, 24);
   Edit2->SetFont(kGothic16Bold);
   Edit2->SetText("050000");
-  Label8 = PlaceLabel(this, Panel1, 24, 62, tr("小数点表示 = ").toStdString(), kGothic16);
+  Label8 = PlaceLabel(this, Panel1, 24, 62, tr("小数点表示 = "), kGothic16);
   ComboBox3 = Place<fw::TComboBox>(this, Panel1, 136, 60, 81, 21);
   ComboBox3->SetFont(kPGothic13Bold);
   ComboBox3->SetItems(Entries(nxr4::kDecimalPointEntries));
-  Label9 = PlaceLabel(this, Panel1, 24, 94, tr("計測周波数 = ").toStdString(), kGothic16);
+  Label9 = PlaceLabel(this, Panel1, 24, 94, tr("計測周波数 = "), kGothic16);
   ComboBox4 = Place<fw::TComboBox>(this, Panel1, 136, 92, 81, 21);
   ComboBox4->SetFont(kPGothic13Bold);
   ComboBox4->SetItems(Entries(nxr4::kRateEntries));
   Button1 = Place<fw::TButton>(this, Panel1, 32, 136, 75, 25);
-  Button1->SetCaption(tr("設定書換え").toStdString());
+  Button1->SetCaption(tr("設定書換え"));
   Button2 = Place<fw::TButton>(this, Panel1, 136, 136, 75, 25);
-  Button2->SetCaption(tr("設定読出し").toStdString());
+  Button2->SetCaption(tr("設定読出し"));
 
   Panel2 = Place<fw::TPanel>(this, this, 272, 56, 185, 73);
   Cal_Zero_Btn = Place<fw::TButton>(this, Panel2, 48, 24, 89, 25);
-  Cal_Zero_Btn->SetCaption(tr("ゼロ校正").toStdString());
+  Cal_Zero_Btn->SetCaption(tr("ゼロ校正"));
 
   Panel3 = Place<fw::TPanel>(this, this, 272, 136, 185, 97);
-  Label1 = PlaceLabel(this, Panel3, 16, 21, tr("荷重値 =").toStdString(), kPGothic16);
+  Label1 = PlaceLabel(this, Panel3, 16, 21, tr("荷重値 ="), kPGothic16);
   Edit1 = Place<fw::TEdit>(this, Panel3, 88, 17, 81, 24);
   Edit1->SetFont(kGothic16Bold);
   Edit1->SetText("+050000");
   CalBtn = Place<fw::TButton>(this, Panel3, 48, 56, 89, 25);
-  CalBtn->SetCaption(tr("荷重校正").toStdString());
+  CalBtn->SetCaption(tr("荷重校正"));
 
   Edit3 = Place<fw::TEdit>(this, this, 24, 16, 433, 20);
   Edit3->SetText("Edit3");
@@ -107,8 +107,8 @@ TFormMain::TFormMain(fw::TComponent* AOwner) : fw::TForm(AOwner) {
   Label8->SetFocusControl(ComboBox3);
   Label9->SetFocusControl(ComboBox4);
   Label1->SetFocusControl(Edit1);
-  ComboBox1->SetAccessibleName(tr("COM番号").toStdString());
-  Edit3->SetAccessibleName(tr("状態").toStdString());
+  ComboBox1->SetAccessibleName(tr("COM番号"));
+  Edit3->SetAccessibleName(tr("状態"));
 
   SetTabOrder({ComboBox1, Edit2, ComboBox3, ComboBox4, Edit1, Edit3, CheckBox1, CheckBox2});
 
@@ -132,7 +132,7 @@ void TFormMain::FormCreate(fw::TComponent*) {
   ComboBox4->SetItemIndex(0);
   Edit1->SetText("+050000");
   Edit2->SetText("050000");
-  Edit3->SetText(tr("COM番号を選んで接続確認して下さい").toStdString());
+  Edit3->SetText(tr("COM番号を選んで接続確認して下さい"));
   Button1->SetEnabled(false);
   Button2->SetEnabled(false);
   Cal_Zero_Btn->SetEnabled(false);

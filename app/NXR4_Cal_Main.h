@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <cstdint>
 #include <string_view>
 
 #include "ExtCtrls.h"
 #include "Form.h"
 #include "StdCtrls.h"
+#include "Translate.h"
 
 class TSerialDriver;
 namespace nxr4 {
@@ -15,9 +15,9 @@ struct Command;
 
 // The one window of the tool: status line, display settings, the two calibrations, and
 // the connection controls with the exit button.
-// Its texts go through Qt's translation with the Japanese text as the source.
+// Its texts are translated with the Japanese text as the source.
 class TFormMain : public fw::TForm {
-  Q_DECLARE_TR_FUNCTIONS(TFormMain)
+  FW_DECLARE_TR_FUNCTIONS(TFormMain)
 
  public:
   explicit TFormMain(fw::TComponent* AOwner);

@@ -1,6 +1,5 @@
 #include "OperationRecord.h"
 
-#include <QCoreApplication>
 #include <string_view>
 
 #include "Identity.h"
@@ -9,6 +8,7 @@
 #include "NXR4_Cal_Main.h"
 #include "Protocol.h"
 #include "RecordFile.h"
+#include "Translate.h"
 #include "Version.h"
 
 namespace app {
@@ -24,9 +24,8 @@ std::string_view Bytes(const std::uint8_t* data, std::uint32_t size) {
 }  // namespace
 
 std::string UnwritableRecordText(const std::string& path, const std::string& cause) {
-  return QCoreApplication::translate("OperationRecord", "校正記録を書き込めません：%1（%2）")
-      .arg(QString::fromStdString(path), QString::fromStdString(cause))
-      .toStdString();
+  const char* text = QT_TRANSLATE_NOOP("OperationRecord", "校正記録を書き込めません：%1（%2）");
+  return fw::FormatText(fw::Translate("OperationRecord", text), {path, cause});
 }
 
 OperationRecorder::OperationRecorder(const Options& options)

@@ -24,15 +24,16 @@ class TApplication : public TComponent {
   TApplication();
   ~TApplication() override;
 
-  // Sets up the window system; nothing else works before. Given arguments carry Qt's own
-  // options (-platform, -style, ...) and must outlive the application object.
+  // Sets up the window system; nothing else works before. Given arguments carry the
+  // toolkit's own options (Qt's -platform, -style, ...) and must outlive the application
+  // object.
   void Initialize();
   void Initialize(int& argc, char** argv);
 
   std::string Title() const { return title_; }
   void SetTitle(const std::string& title) { title_ = title; }
   // The icon every window of the program carries, from pictures of several sizes (files or
-  // Qt resources). Call it after Initialize.
+  // resources of the program, as the back end names them). Call it after Initialize.
   void SetIcon(std::initializer_list<const char*> pictures);
 
   template <class T>
@@ -56,11 +57,11 @@ class TApplication : public TComponent {
   void HandleException(const std::exception& error);
 
  private:
-  class QtApp;
+  class Native;
   void Adopt(TForm* form);
 
   std::string title_;
-  std::unique_ptr<QtApp> qt_;
+  std::unique_ptr<Native> native_;
   TForm* mainForm_ = nullptr;
   bool terminated_ = false;
 };

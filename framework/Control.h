@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "Component.h"
@@ -19,11 +18,13 @@ TNotifyEvent Bind(T* object, void (T::*method)(TComponent*)) {
   return [object, method](TComponent* sender) { (object->*method)(sender); };
 }
 
-// A visible control: a component that wraps one Qt widget. The widget goes with the
-// control, unless its Qt parent took it first.
+// The window system's own control behind a TControl; each back end defines it.
+class TNativeControl;
+
+// A visible control: a component that wraps one control of the window system, which goes
+// with it.
 class TControl : public TComponent {
  public:
-  TControl(TComponent* AOwner, QWidget* widget);
   ~TControl() override;
 
   // Places the control inside another one (a form or a panel).
@@ -33,6 +34,7 @@ class TControl : public TComponent {
   bool Enabled() const noexcept { return enabled_; }
   void SetEnabled(bool value);
 
+  // In the parent's client area, in the layout's pixels (96 per inch).
   int Left() const;
   int Top() const;
   int Width() const;
@@ -41,18 +43,20 @@ class TControl : public TComponent {
 
   void SetFont(const TFont& font);
 
-  // What a screen reader speaks for the control; empty: what the toolkit finds (a caption).
+  // What a screen reader speaks for the control; empty: what the system finds (a caption).
   std::string AccessibleName() const;
   void SetAccessibleName(const std::string& name);
 
-  QWidget* Widget() const noexcept { return widget_; }
+  TNativeControl& Native() const noexcept { return *native_; }
 
  protected:
+  TControl(TComponent* AOwner, std::unique_ptr<TNativeControl> native);
+
   // Runs a handler the way the message loop does: what escapes it is reported.
   void Dispatch(const TNotifyEvent& handler);
 
  private:
-  QPointer<QWidget> widget_;
+  std::unique_ptr<TNativeControl> native_;
   TControl* parent_ = nullptr;
   bool enabled_ = true;
 };

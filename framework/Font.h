@@ -2,21 +2,14 @@
 
 #include <string>
 
-class QFont;
-
 namespace fw {
 
-// A font as the layout names it; the family is a Windows face name and is mapped to the
-// nearest installed face when the font is applied.
+// A font as the layout names it; the family is a Windows face name, which a back end maps
+// to the nearest installed face where it is missing.
 struct TFont {
   std::string Name = "ＭＳ Ｐゴシック";
-  int Height = 12;  // pixels
+  int Height = 12;  // pixels at 96 per inch, the character's height without leading
   bool Bold = false;
 };
-
-// The installed face that stands for a Windows face name (the name itself when unknown).
-std::string LocalFamily(const std::string& name);
-
-QFont ToQFont(const TFont& font);
 
 }  // namespace fw

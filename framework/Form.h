@@ -2,11 +2,9 @@
 
 #include <initializer_list>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "Control.h"
-#include "FrameExtents.h"
 
 namespace fw {
 
@@ -45,18 +43,14 @@ class TForm : public TControl {
 
   void AfterConstruction();
   void BeforeDestruction();
+  // From the back end, once the window has been closed: the main window's close ends the
+  // application's loop.
+  void Closed();
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
 
  private:
-  class Window;
-  void Closed();
-  // The frame the manager announced, while the window has never been shown.
-  const std::optional<TFrameExtents>& FrameBeforeShown() const;
-
-  mutable bool frameAsked_ = false;
-  mutable std::optional<TFrameExtents> announcedFrame_;
   bool created_ = false;
   bool destroyed_ = false;
 };

@@ -5,12 +5,6 @@
 
 #include "Control.h"
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
 namespace fw {
 
 // Push button. Not a tab stop: it takes the focus only when clicked.
@@ -25,9 +19,6 @@ class TButton : public TControl {
   void Click();
 
   TNotifyEvent OnClick;
-
- private:
-  QPushButton* button_;
 };
 
 // Single-line text box, editable, without a length limit.
@@ -37,9 +28,6 @@ class TEdit : public TControl {
 
   std::string Text() const;
   void SetText(const std::string& text);
-
- private:
-  QLineEdit* edit_;
 };
 
 // Drop-down list the user can only choose from.
@@ -55,9 +43,6 @@ class TComboBox : public TControl {
   int ItemIndex() const;
   void SetItemIndex(int index);
   std::string Text() const;
-
- private:
-  QComboBox* combo_;
 };
 
 // Two-state check box. OnClick follows every change of the state, by the user or by the
@@ -73,9 +58,6 @@ class TCheckBox : public TControl {
   void SetChecked(bool value);
 
   TNotifyEvent OnClick;
-
- private:
-  QCheckBox* box_;
 };
 
 // Static text, sized to its text.
@@ -93,7 +75,6 @@ class TLabel : public TControl {
   void SetFocusControl(TControl* control);
 
  private:
-  QLabel* label_;
   TControl* focusControl_ = nullptr;
 };
 

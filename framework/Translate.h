@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 // Marks a text for the translation tools where the code cannot call the translation
@@ -8,6 +9,16 @@
 #ifndef QT_TRANSLATE_NOOP
 #define QT_TRANSLATE_NOOP(scope, x) x
 #endif
+
+// Gives a class tr(): its texts translated with the class's name as their context, the way
+// the translation tools find them.
+#define FW_DECLARE_TR_FUNCTIONS(context)                        \
+ public:                                                        \
+  static std::string tr(const char* source) {                   \
+    return ::fw::Translate(#context, source);                   \
+  }                                                             \
+                                                                \
+ private:
 
 namespace fw {
 
@@ -18,5 +29,9 @@ void SetTranslator(TTranslator translator);
 
 // The source text, translated when a translator is set and knows it.
 std::string Translate(const char* context, const char* source);
+
+// %1 to %9 replaced by the arguments at once, so an argument that holds "%2" stays as it is.
+// A number without an argument stays as written.
+std::string FormatText(const std::string& text, std::initializer_list<std::string> arguments);
 
 }  // namespace fw

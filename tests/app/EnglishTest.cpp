@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Native.h"
 #include "Exception.h"
 #include "NXR4_Cal_Main.h"
 #include "OperationRecord.h"
@@ -86,7 +87,7 @@ struct EnglishWindowTest : ::testing::Test {
 
 // Width of a text in a control's own font.
 int TextWidth(const fw::TControl* control, const std::string& text) {
-  return control->Widget()->fontMetrics().horizontalAdvance(QString::fromStdString(text));
+  return fw::WidgetOf(control)->fontMetrics().horizontalAdvance(QString::fromStdString(text));
 }
 
 TEST_F(EnglishWindowTest, CaptionsAreEnglishAndFitTheirButtons) {
@@ -101,7 +102,7 @@ TEST_F(EnglishWindowTest, CaptionsAreEnglishAndFitTheirButtons) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.caption);
     EXPECT_EQ(c.button->Caption(), c.caption);
-    const int margin = c.button->Widget()->style()->pixelMetric(QStyle::PM_ButtonMargin);
+    const int margin = fw::WidgetOf(c.button)->style()->pixelMetric(QStyle::PM_ButtonMargin);
     EXPECT_LE(TextWidth(c.button, c.caption) + 2 * margin, c.button->Width());
   }
 }
@@ -123,7 +124,7 @@ TEST_F(EnglishWindowTest, LabelsAreEnglishAndEndBeforeTheControlTheyName) {
     EXPECT_EQ(c.label->FocusControl(), c.named);
     EXPECT_LE(c.label->Left() + TextWidth(c.label, c.caption), c.named->Left());
     EXPECT_LE(c.label->Left() + c.label->Width(), c.named->Left());
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(c.named->Widget())
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(fw::WidgetOf(c.named))
                   ->text(QAccessible::Name)
                   .toStdString(),
               c.caption);
@@ -157,12 +158,12 @@ TEST_F(EnglishWindowTest, EveryTextIsTranslatedAndFitsTheStatusLine) {
   const std::vector<Entry> entries = TranslationEntries();
   ASSERT_GE(entries.size(), 40u) << NXR4CAL_TS;
   // The widest place a text is shown; captions and labels are narrower and checked above.
-  const int room = form->Edit3->Widget()->contentsRect().width() - 4;
+  const int room = fw::WidgetOf(form->Edit3)->contentsRect().width() - 4;
   for (const auto& e : entries) {
     SCOPED_TRACE(e.source);
     const QString english = QCoreApplication::translate(e.context.c_str(), e.source.c_str());
     EXPECT_NE(english.toStdString(), e.source) << "no English in the program";
-    EXPECT_LE(form->Edit3->Widget()->fontMetrics().horizontalAdvance(english), room)
+    EXPECT_LE(fw::WidgetOf(form->Edit3)->fontMetrics().horizontalAdvance(english), room)
         << english.toStdString();
   }
 }

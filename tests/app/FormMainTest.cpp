@@ -1,3 +1,4 @@
+#include "Native.h"
 #include "NXR4_Cal_Main.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ struct FormMainTest : ::testing::Test {
 
   void ShowForm() {
     form->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fw::WidgetOf(form)));
   }
 
   fw::TApplication& app = uitest::App();  // before the form
@@ -102,7 +103,7 @@ TEST_F(FormMainTest, ControlsSitWhereTheLayoutPutsThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.control->Parent(), c.parent);
-    EXPECT_EQ(c.control->Widget()->parentWidget(), c.parent->Widget());
+    EXPECT_EQ(fw::WidgetOf(c.control)->parentWidget(), fw::WidgetOf(c.parent));
     EXPECT_EQ(c.control->Left(), c.left);
     EXPECT_EQ(c.control->Top(), c.top);
     if (c.width != 0) {
@@ -147,7 +148,7 @@ TEST_F(FormMainTest, FontsFollowTheLayout) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const QFontInfo info(c.control->Widget()->font());
+    const QFontInfo info(fw::WidgetOf(c.control)->font());
     EXPECT_EQ(info.family().toStdString(), c.family);
     EXPECT_EQ(info.pixelSize(), c.pixels);
     EXPECT_EQ(info.bold(), c.bold);
@@ -160,11 +161,11 @@ TEST_F(FormMainTest, TabVisitsTheInputsInLayoutOrderAndSkipsTheButtons) {
   const std::vector<fw::TControl*> expected = {form->ComboBox1, form->Edit2,     form->ComboBox3,
                                                form->ComboBox4, form->Edit1,     form->Edit3,
                                                form->CheckBox1, form->CheckBox2, form->ComboBox1};
-  form->ComboBox1->Widget()->setFocus();
-  ASSERT_EQ(QApplication::focusWidget(), form->ComboBox1->Widget());
+  fw::WidgetOf(form->ComboBox1)->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), fw::WidgetOf(form->ComboBox1));
   for (std::size_t i = 1; i < expected.size(); ++i) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), expected[i]->Widget()) << "after Tab " << i;
+    EXPECT_EQ(QApplication::focusWidget(), fw::WidgetOf(expected[i])) << "after Tab " << i;
   }
 }
 
@@ -183,7 +184,7 @@ TEST_F(FormMainTest, ScreenReadersGetANameForEveryInputFromItsLabelOrItsRole) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    QAccessibleInterface* ui = QAccessible::queryAccessibleInterface(c.control->Widget());
+    QAccessibleInterface* ui = QAccessible::queryAccessibleInterface(fw::WidgetOf(c.control));
     EXPECT_EQ(ui->text(QAccessible::Name).toStdString(), c.name);
     const auto labels = ui->relations(QAccessible::Label);
     if (c.label == nullptr) {
@@ -191,10 +192,10 @@ TEST_F(FormMainTest, ScreenReadersGetANameForEveryInputFromItsLabelOrItsRole) {
       continue;
     }
     ASSERT_EQ(labels.size(), 1);
-    EXPECT_EQ(labels.front().first->object(), c.label->Widget());
+    EXPECT_EQ(labels.front().first->object(), fw::WidgetOf(c.label));
   }
   // The lists still tell their entry.
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(form->ComboBox4->Widget())
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(fw::WidgetOf(form->ComboBox4))
                 ->text(QAccessible::Value)
                 .toStdString(),
             "4.7Hz");
@@ -282,7 +283,7 @@ TEST_F(FormMainTest, AtMostOneSpeedBoxIsTicked) {
     fw::TCheckBox* box = c.box == 1 ? form->CheckBox1 : form->CheckBox2;
     if (c.by == By::User) {
       ASSERT_NE(box->Checked(), c.tick);
-      QTest::mouseClick(box->Widget(), Qt::LeftButton, {}, QPoint(8, box->Height() / 2));
+      QTest::mouseClick(fw::WidgetOf(box), Qt::LeftButton, {}, QPoint(8, box->Height() / 2));
     } else {
       box->SetChecked(c.tick);
     }
@@ -313,7 +314,7 @@ TEST_F(FormMainTest, CentresOnTheScreenTruncatingTowardZero) {
 
 TEST_F(FormMainTest, QuitButtonClosesTheWindow) {
   ShowForm();
-  QTest::mouseClick(form->QuitBtn->Widget(), Qt::LeftButton);
+  QTest::mouseClick(fw::WidgetOf(form->QuitBtn), Qt::LeftButton);
   EXPECT_FALSE(form->Visible());
 }
 
@@ -326,20 +327,20 @@ TEST_F(FormMainTest, ConversionErrorInAHandlerIsReportedAndTheWindowKeepsWorking
     form->Edit3->SetText("converted");
   };
   ShowForm();
-  form->Edit2->Widget()->setFocus();
-  QTest::keyClick(form->Edit2->Widget(), Qt::Key_End);
-  QTest::keyClicks(form->Edit2->Widget(), "x");
+  fw::WidgetOf(form->Edit2)->setFocus();
+  QTest::keyClick(fw::WidgetOf(form->Edit2), Qt::Key_End);
+  QTest::keyClicks(fw::WidgetOf(form->Edit2), "x");
 
   uitest::BoxWatcher boxes;
-  QTest::mouseClick(form->Button1->Widget(), Qt::LeftButton);
+  QTest::mouseClick(fw::WidgetOf(form->Button1), Qt::LeftButton);
   ASSERT_EQ(boxes.Seen().size(), 1u);
   EXPECT_EQ(boxes.Seen()[0].caption, "NXR4_Cal");
   EXPECT_EQ(boxes.Seen()[0].text, "'050000x' は整数ではありません.");
   EXPECT_EQ(boxes.Seen()[0].icon, QMessageBox::Critical);
   EXPECT_EQ(form->Edit3->Text(), "converting");
 
-  QTest::mouseClick(form->CheckBox1->Widget(), Qt::LeftButton, {}, QPoint(8, 12));
-  QTest::mouseClick(form->CheckBox2->Widget(), Qt::LeftButton, {}, QPoint(8, 8));
+  QTest::mouseClick(fw::WidgetOf(form->CheckBox1), Qt::LeftButton, {}, QPoint(8, 12));
+  QTest::mouseClick(fw::WidgetOf(form->CheckBox2), Qt::LeftButton, {}, QPoint(8, 8));
   EXPECT_FALSE(form->CheckBox1->Checked());
   EXPECT_TRUE(form->CheckBox2->Checked());
   EXPECT_TRUE(form->Visible());

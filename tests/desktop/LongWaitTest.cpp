@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "Native.h"
 #include "Application.h"
 #include "NXR4_Cal_Main.h"
 #include "SerialDrv.h"
@@ -63,7 +64,7 @@ class DisplayEnvironment : public testing::Environment {
 class CloseWatch : public QObject {
  public:
   CloseWatch(TFormMain& form, const std::atomic<bool>& running) : form_(form), running_(running) {
-    form.Widget()->installEventFilter(this);
+    fw::WidgetOf(&form)->installEventFilter(this);
   }
   bool Closed() const { return closed_; }
   bool RunningAtClose() const { return runningAtClose_; }
@@ -98,7 +99,7 @@ std::vector<std::string> ToolLines(const std::filesystem::path& trace) {
 }
 
 QPoint Centre(fw::TControl* control) {
-  return control->Widget()->mapToGlobal(control->Widget()->rect().center());
+  return fw::WidgetOf(control)->mapToGlobal(fw::WidgetOf(control)->rect().center());
 }
 
 enum class Action { QuitClick, CloseRequest, SecondStart };
@@ -160,12 +161,12 @@ TEST_P(LongWait, WindowPaintsAndAnswersPingsAndHoldsWhatComesUntilTheEnd) {
   ticker.start(10);
 
   form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(fw::WidgetOf(form)));
   QTest::qWait(300);  // the first paint
-  const auto window = static_cast<xcb_window_t>(form->Widget()->winId());
+  const auto window = static_cast<xcb_window_t>(fw::WidgetOf(form)->winId());
   const QPoint zero = Centre(form->Cal_Zero_Btn);
   const QPoint quit = Centre(form->QuitBtn);
-  const QPoint corner = form->Widget()->mapToGlobal(QPoint(0, 0));
+  const QPoint corner = fw::WidgetOf(form)->mapToGlobal(QPoint(0, 0));
   const xtest::Rect area{corner.x(), corner.y(), form->ClientWidth(), form->ClientHeight()};
 
   struct Seen {

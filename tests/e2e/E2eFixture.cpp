@@ -1,3 +1,4 @@
+#include "Native.h"
 #include "E2eFixture.h"
 
 #include <QTest>
@@ -79,8 +80,8 @@ ControlState E2eTest::State() const {
 
 void E2eTest::UserClick(fw::TButton* button) {
   form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
-  QTest::mouseClick(button->Widget(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(fw::WidgetOf(form)));
+  QTest::mouseClick(fw::WidgetOf(button), Qt::LeftButton);
 }
 
 }  // namespace e2e

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Native.h"
 #include "E2eFixture.h"
 #include "SerialDrv.h"
 
@@ -42,7 +43,7 @@ class PortError : public E2eTest {
     form->CheckBtn->Click();
     EXPECT_EQ(Status(), kCannotOpen + detail);
     // Too long for the status line: the whole text is there when the user points at it.
-    EXPECT_EQ(form->Edit3->Widget()->toolTip().toStdString(), Status());
+    EXPECT_EQ(fw::WidgetOf(form->Edit3)->toolTip().toStdString(), Status());
     EXPECT_TRUE(boxes.Seen().empty());
     EXPECT_EQ(State(), kNotConnected);
     EXPECT_EQ(CommPort, nullptr);

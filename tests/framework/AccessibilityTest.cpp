@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QTest>
 
+#include "Native.h"
 #include "Form.h"
 #include "StdCtrls.h"
 #include "UiTestSupport.h"
@@ -30,7 +31,7 @@ struct AccessibilityTest : ::testing::Test {
     return label;
   }
   static QAccessibleInterface* Ui(const fw::TControl* control) {
-    return QAccessible::queryAccessibleInterface(control->Widget());
+    return QAccessible::queryAccessibleInterface(fw::WidgetOf(control));
   }
   static std::string Name(const fw::TControl* control) {
     return Ui(control)->text(QAccessible::Name).toStdString();
@@ -59,8 +60,8 @@ TEST_F(AccessibilityTest, ALabelNamesItsControlAndTheyPointAtEachOther) {
     label->SetFocusControl(c.control);
     EXPECT_EQ(label->FocusControl(), c.control);
     EXPECT_EQ(Name(c.control), "計測周波数 = ");
-    EXPECT_EQ(RelatedBy(c.control, QAccessible::Label), label->Widget());
-    EXPECT_EQ(RelatedBy(label, QAccessible::Labelled), c.control->Widget());
+    EXPECT_EQ(RelatedBy(c.control, QAccessible::Label), fw::WidgetOf(label));
+    EXPECT_EQ(RelatedBy(label, QAccessible::Labelled), fw::WidgetOf(c.control));
 
     label->SetCaption("Frequency = ");  // a translated caption renames the control
     EXPECT_EQ(Name(c.control), "Frequency = ");
@@ -89,7 +90,7 @@ TEST_F(AccessibilityTest, ANamedListKeepsItsNameAndShowsItsEntryAsValue) {
   EXPECT_EQ(shown->characterCount(), 0);
 
   // The entries stay reachable below the list.
-  auto* combo = static_cast<QComboBox*>(list->Widget());
+  auto* combo = static_cast<QComboBox*>(fw::WidgetOf(list));
   ASSERT_EQ(ui->childCount(), 1);
   EXPECT_EQ(ui->child(0)->object(), combo->view());
   EXPECT_EQ(ui->indexOfChild(ui->child(0)), 0);
@@ -107,8 +108,8 @@ TEST_F(AccessibilityTest, AListOpensAndClosesThroughItsAction) {
   list->SetItems({"COM1", "COM2"});
   list->SetAccessibleName("COM番号");
   form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
-  auto* combo = static_cast<QComboBox*>(list->Widget());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(fw::WidgetOf(form)));
+  auto* combo = static_cast<QComboBox*>(fw::WidgetOf(list));
   QAccessibleActionInterface* actions = Ui(list)->actionInterface();
   ASSERT_NE(actions, nullptr);
   ASSERT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));

@@ -1,3 +1,4 @@
+#include "Native.h"
 #include "Application.h"
 
 #include <gtest/gtest.h>
@@ -61,10 +62,10 @@ TEST(DefaultErrorHandler, ReportsWhatEscapesAClickAndTheWindowGoesOn) {
   int workingClicks = 0;
   working->OnClick = [&](fw::TComponent*) { ++workingClicks; };
   form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(fw::WidgetOf(form)));
 
   BoxWatcher boxes;
-  QTest::mouseClick(failing->Widget(), Qt::LeftButton);
+  QTest::mouseClick(fw::WidgetOf(failing), Qt::LeftButton);
   ASSERT_EQ(boxes.Seen().size(), 1u);
   EXPECT_EQ(boxes.Seen()[0].caption, "NXR4_Cal");
   EXPECT_EQ(boxes.Seen()[0].text, "'1x' は整数ではありません.");
@@ -72,7 +73,7 @@ TEST(DefaultErrorHandler, ReportsWhatEscapesAClickAndTheWindowGoesOn) {
   EXPECT_EQ(boxes.Seen()[0].buttonCount, 1);
   EXPECT_EQ(edit->Text(), "before");  // nothing is undone
 
-  QTest::mouseClick(working->Widget(), Qt::LeftButton);
+  QTest::mouseClick(fw::WidgetOf(working), Qt::LeftButton);
   EXPECT_EQ(workingClicks, 1);
   EXPECT_TRUE(form->Visible());
   EXPECT_EQ(boxes.Seen().size(), 1u);
@@ -148,9 +149,9 @@ TEST(Application, EscapeKeepsTheMainWindowAndACloseRequestEndsTheLoop) {
   bool openAfterEscape = false;
   bool timedOut = false;
   QTimer::singleShot(50, [&] {
-    QTest::keyClick(form->Widget(), Qt::Key_Escape);
+    QTest::keyClick(fw::WidgetOf(form), Qt::Key_Escape);
     openAfterEscape = form->Visible();
-    form->Widget()->close();  // what the window manager's close request does
+    fw::WidgetOf(form)->close();  // what the window manager's close request does
   });
   QTimer::singleShot(20000, [&] {
     timedOut = true;

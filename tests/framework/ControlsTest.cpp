@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QTest>
 
+#include "QtFont.h"
+#include "Native.h"
 #include "ExtCtrls.h"
 #include "Form.h"
 #include "StdCtrls.h"
@@ -44,8 +46,8 @@ TEST_F(CheckBoxTest, ClickEventFollowsEveryChangeByProgramOrUser) {
   EXPECT_EQ(seenStates, (std::vector<bool>{true, false}));
 
   form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
-  QTest::mouseClick(box->Widget(), Qt::LeftButton, {}, QPoint(8, 10));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(fw::WidgetOf(form)));
+  QTest::mouseClick(fw::WidgetOf(box), Qt::LeftButton, {}, QPoint(8, 10));
   EXPECT_EQ(seenStates, (std::vector<bool>{true, false, true}));
   EXPECT_TRUE(box->Checked());
 }
@@ -72,13 +74,13 @@ TEST_F(ComboBoxTest, ChoosesOnlyFromItsEntriesIncludingAnEmptyOne) {
 
   combo->SetItemIndex(0);
   form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
-  combo->Widget()->setFocus();
-  QTest::keyClicks(combo->Widget(), "xyz9");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(fw::WidgetOf(form)));
+  fw::WidgetOf(combo)->setFocus();
+  QTest::keyClicks(fw::WidgetOf(combo), "xyz9");
   EXPECT_EQ(combo->ItemCount(), 3);
   EXPECT_EQ(combo->ItemIndex(), 0);
   EXPECT_EQ(combo->Text(), "COM1");
-  EXPECT_EQ(static_cast<QComboBox*>(combo->Widget())->lineEdit(), nullptr);
+  EXPECT_EQ(static_cast<QComboBox*>(fw::WidgetOf(combo))->lineEdit(), nullptr);
 }
 
 using EditTest = Fixture;
@@ -96,8 +98,8 @@ TEST_F(EditTest, KeepsTextOfAnyLength) {
 TEST_F(EditTest, ALongTextSetByTheProgramIsShownFromItsStart) {
   auto* edit = Add<fw::TEdit>(10, 10, 80, 20);
   form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
-  auto* line = static_cast<QLineEdit*>(edit->Widget());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(fw::WidgetOf(form)));
+  auto* line = static_cast<QLineEdit*>(fw::WidgetOf(edit));
   for (const std::string text : {"状態：これはとても長い状態の行で、欄には収まりません", "short"}) {
     edit->SetText(text);
     line->repaint();  // the scroll position is worked out when it is painted
@@ -107,7 +109,7 @@ TEST_F(EditTest, ALongTextSetByTheProgramIsShownFromItsStart) {
 
 TEST_F(EditTest, ATextTooWideForTheBoxIsItsToolTip) {
   auto* edit = Add<fw::TEdit>(10, 10, 80, 20);
-  auto* line = static_cast<QLineEdit*>(edit->Widget());
+  auto* line = static_cast<QLineEdit*>(fw::WidgetOf(edit));
   const std::string wide = "状態：これはとても長い状態の行で、欄には収まりません";
   edit->SetText(wide);
   EXPECT_EQ(line->toolTip().toStdString(), wide);
@@ -125,8 +127,8 @@ TEST_F(OwnerTest, ControlsAndTheirWidgetsGoWithTheForm) {
   auto* panel = Add<fw::TPanel>(10, 10, 100, 100);
   auto* inner = new fw::TButton(form.get());  // owned by the form, sits in the panel
   inner->SetParent(panel);
-  QPointer<QWidget> panelWidget = panel->Widget();
-  QPointer<QWidget> innerWidget = inner->Widget();
+  QPointer<QWidget> panelWidget = fw::WidgetOf(panel);
+  QPointer<QWidget> innerWidget = fw::WidgetOf(inner);
   EXPECT_EQ(innerWidget->parentWidget(), panelWidget.data());
 
   delete panel;  // its child widget goes along; the button stays a component of the form
@@ -140,11 +142,11 @@ using FormTest = Fixture;
 
 TEST_F(FormTest, ComesBackFromMinimisedWhenAskedToShowInFront) {
   form->Show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(form->Widget()));
-  form->Widget()->showMinimized();
-  ASSERT_TRUE(form->Widget()->isMinimized());
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(fw::WidgetOf(form)));
+  fw::WidgetOf(form)->showMinimized();
+  ASSERT_TRUE(fw::WidgetOf(form)->isMinimized());
   form->ShowNormalInFront();
-  EXPECT_FALSE(form->Widget()->isMinimized());
+  EXPECT_FALSE(fw::WidgetOf(form)->isMinimized());
   EXPECT_TRUE(form->Visible());
 }
 

@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 #include "Form.h"
+#include "Native.h"
 
 namespace fw {
 
@@ -22,7 +23,7 @@ int MessageBox(TForm* owner, const std::string& text, const std::string& caption
       break;
   }
   QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text),
-                  QMessageBox::Ok, owner != nullptr ? owner->Widget() : nullptr);
+                  QMessageBox::Ok, owner != nullptr ? WidgetOf(owner) : nullptr);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
   return IDOK;

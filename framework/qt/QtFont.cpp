@@ -1,4 +1,4 @@
-#include "Font.h"
+#include "QtFont.h"
 
 #include <QFont>
 #include <QString>

@@ -1,6 +1,7 @@
 #include "StdCtrls.h"
 
 #include "AccessibleComboBox.h"
+#include "Native.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,31 +55,49 @@ QComboBox* NewComboBox() {
   return new QComboBox;  // owned by the control
 }
 
+QPushButton* Of(const TButton* control) {
+  return static_cast<QPushButton*>(WidgetOf(control));
+}
+QLineEdit* Of(const TEdit* control) {
+  return static_cast<QLineEdit*>(WidgetOf(control));
+}
+QComboBox* Of(const TComboBox* control) {
+  return static_cast<QComboBox*>(WidgetOf(control));
+}
+QCheckBox* Of(const TCheckBox* control) {
+  return static_cast<QCheckBox*>(WidgetOf(control));
+}
+QLabel* Of(const TLabel* control) {
+  return static_cast<QLabel*>(WidgetOf(control));
+}
+
 }  // namespace
 
-TButton::TButton(TComponent* AOwner) : TControl(AOwner, new QPushButton) {
-  button_ = static_cast<QPushButton*>(Widget());
-  button_->setFocusPolicy(Qt::ClickFocus);
-  button_->setAutoDefault(false);
-  QObject::connect(button_, &QPushButton::clicked, [this] { Dispatch(OnClick); });
+TButton::TButton(TComponent* AOwner)
+    : TControl(AOwner, std::make_unique<TNativeControl>(new QPushButton)) {
+  QPushButton* button = Of(this);
+  button->setFocusPolicy(Qt::ClickFocus);
+  button->setAutoDefault(false);
+  QObject::connect(button, &QPushButton::clicked, [this] { Dispatch(OnClick); });
 }
 
 std::string TButton::Caption() const {
-  return button_->text().toStdString();
+  return Of(this)->text().toStdString();
 }
 void TButton::SetCaption(const std::string& text) {
-  button_->setText(Q(text));
+  Of(this)->setText(Q(text));
 }
 
 void TButton::Click() {
   if (OnClick) OnClick(this);
 }
 
-TEdit::TEdit(TComponent* AOwner) : TControl(AOwner, new QLineEdit) {
-  edit_ = static_cast<QLineEdit*>(Widget());
-  edit_->setMaxLength(std::numeric_limits<int>::max());
+TEdit::TEdit(TComponent* AOwner)
+    : TControl(AOwner, std::make_unique<TNativeControl>(new QLineEdit)) {
+  QLineEdit* edit = Of(this);
+  edit->setMaxLength(std::numeric_limits<int>::max());
   // A text wider than the box can still be read whole by pointing at it.
-  QObject::connect(edit_, &QLineEdit::textChanged, edit_, [edit = edit_](const QString& text) {
+  QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) {
     const bool fits =
         edit->fontMetrics().horizontalAdvance(text) < edit->contentsRect().width() - 4;
     edit->setToolTip(fits ? QString() : text);
@@ -86,92 +105,95 @@ TEdit::TEdit(TComponent* AOwner) : TControl(AOwner, new QLineEdit) {
 }
 
 std::string TEdit::Text() const {
-  return edit_->text().toStdString();
+  return Of(this)->text().toStdString();
 }
 void TEdit::SetText(const std::string& text) {
-  edit_->setText(Q(text));
+  Of(this)->setText(Q(text));
   // A text set by the program is read from its start, as in a Windows edit control; Qt
   // would scroll a long one to its end.
-  edit_->setCursorPosition(0);
+  Of(this)->setCursorPosition(0);
 }
 
-TComboBox::TComboBox(TComponent* AOwner) : TControl(AOwner, NewComboBox()) {
-  combo_ = static_cast<QComboBox*>(Widget());
-  combo_->setEditable(false);
+TComboBox::TComboBox(TComponent* AOwner)
+    : TControl(AOwner, std::make_unique<TNativeControl>(NewComboBox())) {
+  QComboBox* combo = Of(this);
+  combo->setEditable(false);
 }
 
 void TComboBox::SetItems(const std::vector<std::string>& items) {
-  combo_->clear();
-  for (const auto& item : items) combo_->addItem(Q(item));
-  combo_->setCurrentIndex(-1);
+  Of(this)->clear();
+  for (const auto& item : items) Of(this)->addItem(Q(item));
+  Of(this)->setCurrentIndex(-1);
 }
 
 int TComboBox::ItemCount() const {
-  return combo_->count();
+  return Of(this)->count();
 }
 std::string TComboBox::Item(int index) const {
-  return combo_->itemText(index).toStdString();
+  return Of(this)->itemText(index).toStdString();
 }
 int TComboBox::ItemIndex() const {
-  return combo_->currentIndex();
+  return Of(this)->currentIndex();
 }
 
 void TComboBox::SetItemIndex(int index) {
-  combo_->setCurrentIndex(index >= 0 && index < combo_->count() ? index : -1);
+  Of(this)->setCurrentIndex(index >= 0 && index < Of(this)->count() ? index : -1);
 }
 
 std::string TComboBox::Text() const {
-  return combo_->currentText().toStdString();
+  return Of(this)->currentText().toStdString();
 }
 
-TCheckBox::TCheckBox(TComponent* AOwner) : TControl(AOwner, new QCheckBox) {
-  box_ = static_cast<QCheckBox*>(Widget());
-  box_->setTristate(false);
-  box_->setStyle(CheckBoxStyle());
+TCheckBox::TCheckBox(TComponent* AOwner)
+    : TControl(AOwner, std::make_unique<TNativeControl>(new QCheckBox)) {
+  QCheckBox* box = Of(this);
+  box->setTristate(false);
+  box->setStyle(CheckBoxStyle());
   // clicked() comes only from the user (mouse or space key), after the toggle.
-  QObject::connect(box_, &QCheckBox::clicked, [this] { Dispatch(OnClick); });
+  QObject::connect(box, &QCheckBox::clicked, [this] { Dispatch(OnClick); });
 }
 
 std::string TCheckBox::Caption() const {
-  return box_->text().toStdString();
+  return Of(this)->text().toStdString();
 }
 void TCheckBox::SetCaption(const std::string& text) {
-  box_->setText(Q(text));
+  Of(this)->setText(Q(text));
 }
 bool TCheckBox::Checked() const {
-  return box_->isChecked();
+  return Of(this)->isChecked();
 }
 
 void TCheckBox::SetChecked(bool value) {
-  if (box_->isChecked() == value) return;
-  box_->setChecked(value);
+  if (Of(this)->isChecked() == value) return;
+  Of(this)->setChecked(value);
   if (OnClick) OnClick(this);
 }
 
-TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, new QLabel) {
-  label_ = static_cast<QLabel*>(Widget());
-  label_->setFocusPolicy(Qt::NoFocus);
+TLabel::TLabel(TComponent* AOwner)
+    : TControl(AOwner, std::make_unique<TNativeControl>(new QLabel)) {
+  QLabel* label = Of(this);
+  label->setFocusPolicy(Qt::NoFocus);
 }
 
 std::string TLabel::Caption() const {
-  return label_->text().toStdString();
+  return Of(this)->text().toStdString();
 }
 
 void TLabel::SetCaption(const std::string& text) {
-  label_->setText(Q(text));
-  label_->adjustSize();
-  if (QWidget* buddy = label_->buddy()) buddy->setAccessibleName(label_->text());
+  Of(this)->setText(Q(text));
+  Of(this)->adjustSize();
+  if (QWidget* buddy = Of(this)->buddy()) buddy->setAccessibleName(Of(this)->text());
 }
 
 void TLabel::SetFocusControl(TControl* control) {
   focusControl_ = control;
-  label_->setBuddy(control != nullptr ? control->Widget() : nullptr);
+  Of(this)->setBuddy(control != nullptr ? WidgetOf(control) : nullptr);
   if (control != nullptr) control->SetAccessibleName(Caption());
 }
 
 void TLabel::SetPosition(int left, int top) {
-  label_->adjustSize();
-  label_->move(left, top);
+  Of(this)->adjustSize();
+  Of(this)->move(left, top);
 }
 
 }  // namespace fw

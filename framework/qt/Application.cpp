@@ -3,27 +3,18 @@
 #include <QApplication>
 #include <QIcon>
 #include <QThread>
-#include <cstdio>
 
 #include "Form.h"
-#include "MessageBox.h"
 #include "Translate.h"
 #include "WaitHook.h"
 
 namespace fw {
 
-TApplication* Application = nullptr;
-
-std::string ExceptionReportText(const std::string& message) {
-  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
-  return message;
-}
-
 // Catches what a Qt event handler lets escape, so that it ends in the report and the
 // loop goes on.
-class TApplication::QtApp : public QApplication {
+class TApplication::Native : public QApplication {
  public:
-  QtApp(TApplication& owner, int& argc, char** argv) : QApplication(argc, argv), owner_(owner) {}
+  Native(TApplication& owner, int& argc, char** argv) : QApplication(argc, argv), owner_(owner) {}
 
   bool notify(QObject* receiver, QEvent* event) override {
     try {
@@ -72,11 +63,11 @@ TApplication::~TApplication() {
     if (auto* form = dynamic_cast<TForm*>(Components(i - 1))) form->BeforeDestruction();
   }
   while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
-  if (qt_) {
+  if (native_) {
     SetWaitHook(nullptr);
     SetTranslator(nullptr);
   }
-  qt_.reset();
+  native_.reset();
   if (Application == this) Application = nullptr;
 }
 
@@ -85,8 +76,8 @@ void TApplication::Initialize() {
 }
 
 void TApplication::Initialize(int& argc, char** argv) {
-  if (qt_ || QApplication::instance() != nullptr) return;
-  qt_ = std::make_unique<QtApp>(*this, argc, argv);
+  if (native_ || QApplication::instance() != nullptr) return;
+  native_ = std::make_unique<Native>(*this, argc, argv);
   // The main window's close ends the loop, not the last window's.
   QApplication::setQuitOnLastWindowClosed(false);
   SetWaitHook(KeepWindowsAlive);
@@ -97,11 +88,6 @@ void TApplication::SetIcon(std::initializer_list<const char*> pictures) {
   QIcon icon;
   for (const char* picture : pictures) icon.addFile(QString::fromUtf8(picture));
   QApplication::setWindowIcon(icon);
-}
-
-void TApplication::Adopt(TForm* form) {
-  if (mainForm_ == nullptr) mainForm_ = form;
-  form->AfterConstruction();
 }
 
 void TApplication::Run() {
@@ -117,26 +103,6 @@ void TApplication::Terminate() {
 
 void TApplication::ProcessMessages() {
   QApplication::processEvents();
-}
-
-void TApplication::ShowException(const std::exception& error) {
-  MessageBox(nullptr, ExceptionReportText(error.what()), title_, MB_OK | MB_ICONERROR);
-}
-
-void TApplication::HandleException(const std::exception& error) {
-  ShowException(error);
-}
-
-void DispatchEvent(const std::function<void()>& handler) {
-  try {
-    handler();
-  } catch (const std::exception& error) {
-    if (Application == nullptr) {
-      std::fprintf(stderr, "%s\n", ExceptionReportText(error.what()).c_str());
-      return;
-    }
-    Application->HandleException(error);
-  }
 }
 
 }  // namespace fw
