@@ -31,7 +31,10 @@ class TApplication : public TComponent {
   void Initialize(int& argc, char** argv);
 
   std::string Title() const { return title_; }
-  void SetTitle(const std::string& title) { title_ = title; }
+  void SetTitle(const std::string& title) {
+    title_ = title;
+    if (titleChanged_) titleChanged_();
+  }
   // The icon every window of the program carries, from pictures of several sizes (files or
   // resources of the program, as the back end names them). Call it after Initialize.
   void SetIcon(std::initializer_list<const char*> pictures);
@@ -61,6 +64,8 @@ class TApplication : public TComponent {
   void Adopt(TForm* form);
 
   std::string title_;
+  // Set by a back end whose windows show the title.
+  std::function<void()> titleChanged_;
   std::unique_ptr<Native> native_;
   TForm* mainForm_ = nullptr;
   bool terminated_ = false;

@@ -1,0 +1,61 @@
+#include "Control.h"
+
+#include "Accessible.h"
+#include "Native.h"
+
+namespace fw {
+
+TControl::TControl(TComponent* AOwner, std::unique_ptr<TNativeControl> native)
+    : TComponent(AOwner), native_(std::move(native)) {
+  native_->control = this;
+}
+
+TControl::~TControl() = default;
+
+void TControl::SetParent(TControl* parent) {
+  parent_ = parent;
+  ::SetParent(HandleOf(this), parent != nullptr ? HandleOf(parent) : win32::ParkingWindow());
+  native_->Refresh();  // the new parent's font and DPI
+}
+
+void TControl::SetEnabled(bool value) {
+  enabled_ = value;
+  ::EnableWindow(HandleOf(this), value ? TRUE : FALSE);
+}
+
+int TControl::Left() const {
+  return native_->left;
+}
+int TControl::Top() const {
+  return native_->top;
+}
+int TControl::Width() const {
+  return native_->width;
+}
+int TControl::Height() const {
+  return native_->height;
+}
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+  native_->left = left;
+  native_->top = top;
+  native_->width = width;
+  native_->height = height;
+  native_->ApplyBounds();
+}
+
+void TControl::SetFont(const TFont& font) {
+  native_->ownFont = font;
+  native_->Refresh();
+}
+
+std::string TControl::AccessibleName() const {
+  return native_->accessibleName;
+}
+
+void TControl::SetAccessibleName(const std::string& name) {
+  native_->accessibleName = name;
+  win32::SetAccessibleName(HandleOf(this), name);
+}
+
+}  // namespace fw

@@ -1,0 +1,196 @@
+#include "Native.h"
+
+#include <atomic>
+#include <vector>
+
+#include "Application.h"
+#include "Utf16.h"
+
+namespace fw {
+
+namespace {
+
+constexpr wchar_t kControlProperty[] = L"fw.TNativeControl";
+constexpr wchar_t kParkingClass[] = L"TParkingWindow";
+// Child ids stay clear of IDOK and IDCANCEL, which the dialog keys send.
+std::atomic<int> nextId{100};
+
+win32::UniqueWindow& Parking() {
+  static win32::UniqueWindow parking;
+  return parking;
+}
+
+}  // namespace
+
+TNativeControl::TNativeControl(Kind kind, const wchar_t* className, DWORD style, DWORD exStyle)
+    : kind(kind) {
+  const bool form = kind == Kind::Form;
+  HWND parent = form ? win32::ApplicationWindow() : win32::ParkingWindow();
+  HMENU id = form ? nullptr : reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++));
+  window_.Reset(::CreateWindowExW(exStyle, className, L"", style | (form ? 0 : WS_CHILD), 0, 0, 0,
+                                  0, parent, id, win32::Instance(), nullptr));
+  if (!window_) throw std::runtime_error("CreateWindowEx failed");
+  ::SetPropW(Handle(), kControlProperty, this);
+  Refresh();
+}
+
+TNativeControl::~TNativeControl() {
+  // Gone already when its parent's window took it along.
+  if (::IsWindow(Handle()) && ::GetPropW(Handle(), kControlProperty) == this) {
+    ::RemovePropW(Handle(), kControlProperty);
+  } else {
+    window_.Release();
+  }
+}
+
+TNativeControl* TNativeControl::Of(HWND window) noexcept {
+  if (window == nullptr) return nullptr;
+  return static_cast<TNativeControl*>(::GetPropW(window, kControlProperty));
+}
+
+UINT TNativeControl::Dpi() const noexcept {
+  const UINT dpi = ::GetDpiForWindow(::GetAncestor(Handle(), GA_ROOT));
+  return dpi != 0 ? dpi : 96;
+}
+
+TFont TNativeControl::EffectiveFont() const {
+  if (ownFont) return *ownFont;
+  if (const TNativeControl* parent = Of(::GetAncestor(Handle(), GA_PARENT)))
+    return parent->EffectiveFont();
+  return TFont{};
+}
+
+void TNativeControl::ApplyFont() {
+  const TFont font = EffectiveFont();
+  win32::UniqueFont created(
+      ::CreateFontW(-Scale(font.Height), 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
+                    FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                    DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, win32::Wide(font.Name).c_str()));
+  if (!created) return;
+  ::SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(created.Get()), TRUE);
+  font_ = std::move(created);  // the old one only once the window has let go of it
+}
+
+void TNativeControl::ApplyBounds() {
+  const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+  switch (kind) {
+    case Kind::Form:
+      return;  // its size is the client size's, its place the form's own
+    case Kind::Label: {
+      // Sized to the text in its font, as drawn.
+      const std::wstring text = win32::Wide(win32::WindowText(Handle()));
+      HDC dc = ::GetDC(Handle());
+      HGDIOBJ old = ::SelectObject(dc, font_.Get());
+      RECT r{0, 0, 0, 0};
+      ::DrawTextW(dc, text.empty() ? L" " : text.c_str(), -1, &r,
+                  DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+      if (text.empty()) r.right = 0;
+      ::SelectObject(dc, old);
+      ::ReleaseDC(Handle(), dc);
+      width = Unscale(r.right);
+      height = Unscale(r.bottom);
+      ::SetWindowPos(Handle(), nullptr, Scale(left), Scale(top), r.right, r.bottom, flags);
+      return;
+    }
+    case Kind::ComboBox: {
+      // The height given is the list's when it drops; the closed box takes the height of its
+      // selection field, which is made to fit the layout's.
+      const int closed = Scale(height);
+      ::SetWindowPos(Handle(), nullptr, Scale(left), Scale(top), Scale(width), closed + Scale(200),
+                     flags);
+      RECT r;
+      ::GetWindowRect(Handle(), &r);
+      const LRESULT field = ::SendMessageW(Handle(), CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+      const LRESULT wanted = field + (closed - (r.bottom - r.top));
+      if (field != CB_ERR && wanted > 0 && wanted != field)
+        ::SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), wanted);
+      return;
+    }
+    default:
+      ::SetWindowPos(Handle(), nullptr, Scale(left), Scale(top), Scale(width), Scale(height),
+                     flags);
+      return;
+  }
+}
+
+void TNativeControl::Refresh() {
+  ApplyFont();
+  ApplyBounds();
+  std::vector<HWND> children;
+  for (HWND child = ::GetWindow(Handle(), GW_CHILD); child != nullptr;
+       child = ::GetWindow(child, GW_HWNDNEXT))
+    children.push_back(child);
+  for (HWND child : children)
+    if (TNativeControl* native = Of(child)) native->Refresh();
+}
+
+namespace win32 {
+
+std::wstring Wide(const std::string& text) {
+  return nxr4::Wide(text);
+}
+std::string Narrow(const std::wstring& text) {
+  return nxr4::Narrow(text);
+}
+
+std::string WindowText(HWND window) {
+  const int length = ::GetWindowTextLengthW(window);
+  if (length <= 0) return {};
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const int got = ::GetWindowTextW(window, text.data(), length + 1);
+  text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+  return Narrow(text);
+}
+
+HINSTANCE Instance() noexcept {
+  return ::GetModuleHandleW(nullptr);
+}
+
+void EnsureClass(const wchar_t* name, WNDPROC proc, HBRUSH background) {
+  WNDCLASSEXW existing{};
+  existing.cbSize = sizeof existing;
+  if (::GetClassInfoExW(Instance(), name, &existing)) return;
+  WNDCLASSEXW c{};
+  c.cbSize = sizeof c;
+  c.style = CS_DBLCLKS;
+  c.lpfnWndProc = proc;
+  c.hInstance = Instance();
+  c.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  c.hbrBackground = background;
+  c.lpszClassName = name;
+  ::RegisterClassExW(&c);
+}
+
+HWND ParkingWindow() {
+  win32::UniqueWindow& parking = Parking();
+  if (!::IsWindow(parking.Get())) {
+    parking.Release();
+    EnsureClass(kParkingClass, ::DefWindowProcW, nullptr);
+    parking.Reset(::CreateWindowExW(WS_EX_TOOLWINDOW, kParkingClass, L"", WS_POPUP, 0, 0, 0, 0,
+                                    nullptr, nullptr, Instance(), nullptr));
+  }
+  return parking.Get();
+}
+
+bool RouteFromChild(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (message != WM_COMMAND || lParam == 0) return false;
+  TNativeControl* child = TNativeControl::Of(reinterpret_cast<HWND>(lParam));
+  if (child == nullptr) return false;
+  if (child->onCommand) child->onCommand(HIWORD(wParam));
+  result = 0;
+  return true;
+}
+
+void ReportEscaped(const std::exception& error) noexcept {
+  try {
+    if (Application != nullptr) {
+      Application->HandleException(error);
+      return;
+    }
+  } catch (...) {
+  }
+  ::OutputDebugStringA(error.what());
+}
+
+}  // namespace win32
+}  // namespace fw
