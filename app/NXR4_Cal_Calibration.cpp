@@ -85,8 +85,7 @@ void TFormMain::CalBtnClick(fw::TComponent*) {
     return;
   }
   if (bound == nxr4::LoadBound::BelowEighth) {
-    Edit3->SetText(
-        tr("校正時の荷重値はＦＳ荷重値の1/8より大きい値にしてください ..."));
+    Edit3->SetText(tr("校正時の荷重値はＦＳ荷重値の1/8より大きい値にしてください ..."));
     Enable_Buttons();
     return;
   }

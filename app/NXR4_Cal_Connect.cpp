@@ -42,8 +42,7 @@ void TFormMain::CheckBtnClick(fw::TComponent*) {
     CommPort = nullptr;
   }
   if (CommPort == nullptr) {
-    fw::MessageBox(this, tr("致命的なエラーです:TSerialDriver"), "NXR4 Cal",
-                   fw::MB_ICONERROR);
+    fw::MessageBox(this, tr("致命的なエラーです:TSerialDriver"), "NXR4 Cal", fw::MB_ICONERROR);
     Enable_Buttons_one();
     return;
   }
@@ -52,8 +51,7 @@ void TFormMain::CheckBtnClick(fw::TComponent*) {
   SetCommPortBaudRate();
   if (!CommPort->Connect()) {
     // The fixed text first; then the device and the cause, so nobody has to guess.
-    Edit3->SetText(tr("COMポートが開けません ... ") +
-                   PortProblemText(PortProblemOf(*CommPort)));
+    Edit3->SetText(tr("COMポートが開けません ... ") + PortProblemText(PortProblemOf(*CommPort)));
     CommPort_Close();
     Enable_Buttons_one();
     return;
@@ -72,8 +70,7 @@ void TFormMain::CheckBtnClick(fw::TComponent*) {
   if (!confirmed) {
     Edit3->SetText(tr("NXR4 ユニット 接続エラー"));
     CommPort_Close();
-    fw::MessageBox(this, tr("NXR4 ユニットが確認できません"), "NXR4 Cal",
-                   fw::MB_ICONERROR);
+    fw::MessageBox(this, tr("NXR4 ユニットが確認できません"), "NXR4 Cal", fw::MB_ICONERROR);
     Enable_Buttons_one();
     return;
   }

@@ -12,12 +12,12 @@
 
 // Gives a class tr(): its texts translated with the class's name as their context, the way
 // the translation tools find them.
-#define FW_DECLARE_TR_FUNCTIONS(context)                        \
- public:                                                        \
-  static std::string tr(const char* source) {                   \
-    return ::fw::Translate(#context, source);                   \
-  }                                                             \
-                                                                \
+#define FW_DECLARE_TR_FUNCTIONS(context)      \
+ public:                                      \
+  static std::string tr(const char* source) { \
+    return ::fw::Translate(#context, source); \
+  }                                           \
+                                              \
  private:
 
 namespace fw {

@@ -25,9 +25,53 @@ class Window : public QWidget {
   TForm& form_;
 };
 
+// Qt learns the frame only once the window is on screen. Before that, a frame the manager
+// announced is added here; the native window then exists already, and a move places the
+// client area, so positions are shifted by the frame's left and top.
+const std::optional<TFrameExtents>& FrameBeforeShown(TNativeControl& native) {
+  static const std::optional<TFrameExtents> none;
+  QWidget* window = native.widget.data();
+  if (window->isVisible() || window->testAttribute(Qt::WA_WState_ExplicitShowHide)) return none;
+  if (!native.frameAsked) {
+    native.frameAsked = true;
+    native.announcedFrame = AskFrameExtents(*window);
+  }
+  return native.announcedFrame;
+}
+
+}  // namespace
+
+TForm::TForm(TComponent* AOwner)
+    : TControl(AOwner, std::make_unique<TNativeControl>(new Window(*this))) {
+  WidgetOf(this)->setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+TForm::~TForm() {
+  // Controls first, while the window they sit in still exists.
+  while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
+}
+
+std::string TForm::Caption() const {
+  return WidgetOf(this)->windowTitle().toStdString();
+}
+
+void TForm::SetCaption(const std::string& text) {
+  WidgetOf(this)->setWindowTitle(QString::fromStdString(text));
+}
+
+void TForm::SetClientSize(int width, int height) {
+  WidgetOf(this)->setFixedSize(width, height);
+}
+int TForm::ClientWidth() const {
+  return WidgetOf(this)->width();
+}
+int TForm::ClientHeight() const {
+  return WidgetOf(this)->height();
+}
 
 int TForm::Width() const {
-  if (const auto& frame = FrameBeforeShown(Native())) return WidgetOf(this)->width() + frame->left + frame->right;
+  if (const auto& frame = FrameBeforeShown(Native()))
+    return WidgetOf(this)->width() + frame->left + frame->right;
   return WidgetOf(this)->frameGeometry().width();
 }
 int TForm::Height() const {
@@ -36,11 +80,13 @@ int TForm::Height() const {
   return WidgetOf(this)->frameGeometry().height();
 }
 int TForm::Left() const {
-  if (const auto& frame = FrameBeforeShown(Native())) return WidgetOf(this)->geometry().x() - frame->left;
+  if (const auto& frame = FrameBeforeShown(Native()))
+    return WidgetOf(this)->geometry().x() - frame->left;
   return WidgetOf(this)->frameGeometry().x();
 }
 int TForm::Top() const {
-  if (const auto& frame = FrameBeforeShown(Native())) return WidgetOf(this)->geometry().y() - frame->top;
+  if (const auto& frame = FrameBeforeShown(Native()))
+    return WidgetOf(this)->geometry().y() - frame->top;
   return WidgetOf(this)->frameGeometry().y();
 }
 void TForm::SetLeft(int value) {

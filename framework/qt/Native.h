@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 #include "Control.h"
@@ -27,6 +28,10 @@ class TNativeControl {
 // The widget of a control, for the back end and for tests that work through Qt.
 inline QWidget* WidgetOf(const TControl* control) {
   return control->Native().widget.data();
+}
+template <class T, class D>
+QWidget* WidgetOf(const std::unique_ptr<T, D>& control) {
+  return WidgetOf(control.get());
 }
 
 }  // namespace fw

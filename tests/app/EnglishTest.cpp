@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "Native.h"
 #include "Exception.h"
 #include "NXR4_Cal_Main.h"
+#include "Native.h"
 #include "OperationRecord.h"
 #include "PortErrorText.h"
 #include "StrToInt.h"

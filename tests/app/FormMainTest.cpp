@@ -1,5 +1,5 @@
-#include "Native.h"
 #include "NXR4_Cal_Main.h"
+#include "Native.h"
 
 #include <gtest/gtest.h>
 

@@ -17,9 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "Native.h"
 #include "Application.h"
 #include "NXR4_Cal_Main.h"
+#include "Native.h"
 #include "SerialDrv.h"
 #include "SimProcess.h"
 #include "SingleInstance.h"

@@ -1,5 +1,5 @@
-#include "Native.h"
 #include "E2eFixture.h"
+#include "Native.h"
 
 #include <QTest>
 #include <cstdlib>

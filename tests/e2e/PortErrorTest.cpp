@@ -15,8 +15,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "Native.h"
 #include "E2eFixture.h"
+#include "Native.h"
 #include "SerialDrv.h"
 
 namespace e2e {

@@ -7,8 +7,8 @@
 #include <QComboBox>
 #include <QTest>
 
-#include "Native.h"
 #include "Form.h"
+#include "Native.h"
 #include "StdCtrls.h"
 #include "UiTestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "Native.h"
 #include "Application.h"
+#include "Native.h"
 
 #include <gtest/gtest.h>
 

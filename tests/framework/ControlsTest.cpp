@@ -6,10 +6,10 @@
 #include <QPointer>
 #include <QTest>
 
-#include "QtFont.h"
-#include "Native.h"
 #include "ExtCtrls.h"
 #include "Form.h"
+#include "Native.h"
+#include "QtFont.h"
 #include "StdCtrls.h"
 #include "UiTestSupport.h"
 
