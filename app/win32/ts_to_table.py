@@ -32,6 +32,7 @@ def entries(path):
     if root.tag != "TS":
         raise Malformed(f"the root element is <{root.tag}>, not <TS>")
     table = {}
+    seen = set()
     for context in root.findall("context"):
         name = context.find("name")
         if name is None or not (name.text or "").strip():
@@ -56,8 +57,9 @@ def entries(path):
                 raise Malformed(f"{where}: unknown translation type {kind!r}")
             key = (name.text, text_of(source, "source", where))
             text = text_of(translation, "translation", where)
-            if key in table:
+            if key in seen:
                 raise Malformed(f"{where}: {key[1]!r} is there twice")
+            seen.add(key)
             if text:
                 table[key] = text
     return table
