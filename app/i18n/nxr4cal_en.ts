@@ -78,6 +78,18 @@
         <source>速度を変えてみてください</source>
         <translation>try another speed</translation>
     </message>
+    <message>
+        <source>装置がありません：%1（ケーブルと、デバイスマネージャーのCOM番号を確かめてください）</source>
+        <translation>no such device: %1 (check the cable, and the COM number in Device Manager)</translation>
+    </message>
+    <message>
+        <source>アクセスが拒否されました：%1（使用中のプログラムを終了するか、管理者に確かめてください）</source>
+        <translation>access denied: %1 (quit the program that uses it, or ask the administrator)</translation>
+    </message>
+    <message>
+        <source>装置がつながっていません：%1（アダプターをつなぎ直し、デバイスマネージャーのCOM番号を確かめてください）</source>
+        <translation>no device connected: %1 (plug the adapter in again, and check the COM number in Device Manager)</translation>
+    </message>
 </context>
 <context>
     <name>StrToInt</name>

@@ -1,0 +1,91 @@
+// The status line's words for a port that would not open on Windows. Windows names ports,
+// not device nodes: there is no port map, no link, no owner or group to speak of, and it
+// never says which program holds a port.
+#include "PortErrorText.h"
+
+#include <windows.h>
+
+#include "FormatText.h"
+#include "OpenFailureKind.h"
+#include "PortMap.h"
+#include "Translate.h"
+#include "Utf16.h"
+
+namespace {
+
+using serialport::OpenFailureKind;
+
+// Each text whole on one line: lupdate and the check for texts outside the translation
+// file read them so.
+// clang-format off
+constexpr const char* kNoSuchPort = QT_TRANSLATE_NOOP("PortErrorText", "装置がありません：%1（ケーブルと、デバイスマネージャーのCOM番号を確かめてください）");
+constexpr const char* kInUse = QT_TRANSLATE_NOOP("PortErrorText", "%1が使用中です：%2（そのプログラムを終了してください）");
+constexpr const char* kAnotherProgram = QT_TRANSLATE_NOOP("PortErrorText", "ほかのプログラム");
+constexpr const char* kAccessDenied = QT_TRANSLATE_NOOP("PortErrorText", "アクセスが拒否されました：%1（使用中のプログラムを終了するか、管理者に確かめてください）");
+constexpr const char* kGone = QT_TRANSLATE_NOOP("PortErrorText", "装置がつながっていません：%1（アダプターをつなぎ直し、デバイスマネージャーのCOM番号を確かめてください）");
+constexpr const char* kNotSerial = QT_TRANSLATE_NOOP("PortErrorText", "シリアルポートではありません：%1（COM番号を確かめてください）");
+constexpr const char* kSettingsRefused = QT_TRANSLATE_NOOP("PortErrorText", "通信設定を受け付けません：%1（%2）");
+constexpr const char* kTryAnotherSpeed = QT_TRANSLATE_NOOP("PortErrorText", "速度を変えてみてください");
+constexpr const char* kCannotOpen = QT_TRANSLATE_NOOP("PortErrorText", "開けません：%1");
+constexpr const char* kCannotOpenBecause = QT_TRANSLATE_NOOP("PortErrorText", "開けません：%1（%2）");
+// clang-format on
+
+std::string Tr(const char* source) {
+  return fw::Translate("PortErrorText", source);
+}
+
+template <typename... Values>
+std::string Text(const char* source, const Values&... values) {
+  return app::FormatText(Tr(source), {std::string_view(values)...});
+}
+
+// COM7 rather than \\.\COM7: the name Device Manager shows. Another device path is named
+// as it was given.
+std::string PortName(const std::string& device) {
+  const auto n = portmap::ComNumber(device);
+  return n ? "COM" + std::to_string(*n) : device;
+}
+
+// In English, as nxr4ctl gives them, with the number to search for.
+std::string SystemWords(int error) {
+  const std::string words = nxr4::SystemWords(static_cast<DWORD>(error));
+  const std::string number = "error " + std::to_string(error);
+  return words == number ? number : number + ": " + words;
+}
+
+}  // namespace
+
+std::string PortProblemText(const PortProblem& problem) {
+  const std::string port = PortName(problem.device);
+  switch (serialport::KindOf(problem.stage, problem.error)) {
+    case OpenFailureKind::None:
+      return {};
+    case OpenFailureKind::NoSuchPort:
+      return Text(kNoSuchPort, port);
+    case OpenFailureKind::Held:
+      return Text(kInUse, Tr(kAnotherProgram), port);
+    // What a COM port another program holds answers, as a rule; seldom one the user may
+    // not open at all.
+    case OpenFailureKind::AccessDenied:
+      return Text(kAccessDenied, port);
+    case OpenFailureKind::Gone:
+      return Text(kGone, port);
+    case OpenFailureKind::NotSerial:
+      return Text(kNotSerial, port);
+    case OpenFailureKind::SettingsRefused:
+      // A speed or a frame the driver does not do, as a rule.
+      if (problem.error == 0 || problem.error == ERROR_INVALID_PARAMETER)
+        return Text(kSettingsRefused, port, Tr(kTryAnotherSpeed));
+      return Text(kSettingsRefused, port, SystemWords(problem.error));
+    case OpenFailureKind::Other:
+      break;
+  }
+  if (problem.error == 0) return Text(kCannotOpen, port);
+  return Text(kCannotOpenBecause, port, SystemWords(problem.error));
+}
+
+PortProblem PortProblemOf(const TSerialDriver& driver) {
+  const auto& failure = driver.LastOpenFailure();
+  return PortProblem{failure.Stage, failure.Device,  failure.LinkTarget,
+                     failure.Error, failure.Holders, failure.Access};
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+// What a failed Connect on Windows comes to, for the programs that put it into words
+// (nxr4ctl in English, the window in the user's language): one reading of the system's
+// error codes for both.
+#include <windows.h>
+
+#include "SerialDrv.h"
+
+namespace serialport {
+
+enum class OpenFailureKind {
+  None,             // the last Connect did not fail
+  NoSuchPort,       // no device of that name
+  Held,             // another program has it open (a COM port is one program's at a time)
+  AccessDenied,     // what Windows says for a held port, and for one the user may not open
+  Gone,             // the adapter was pulled out, or its driver gave up on it
+  NotSerial,        // it opened, but is a file, a printer or a console, not a serial port
+  SettingsRefused,  // the driver does not do that speed or frame; Error may say why
+  Other,            // the system's words are all there is (Error 0: not even those)
+};
+
+inline bool MeansAdapterGone(int error) {
+  switch (error) {
+    case ERROR_DEVICE_REMOVED:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_GEN_FAILURE:
+    case ERROR_BAD_COMMAND:
+    case ERROR_OPERATION_ABORTED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// error: Windows' error code, as TOpenFailure keeps it.
+inline OpenFailureKind KindOf(TSerialDriver::TOpenFailure::TStage stage, int error) {
+  using Failure = TSerialDriver::TOpenFailure;
+  const int e = error;
+  switch (stage) {
+    case Failure::osNone:
+      return OpenFailureKind::None;
+    case Failure::osOpen:
+      if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND)
+        return OpenFailureKind::NoSuchPort;
+      if (e == ERROR_SHARING_VIOLATION) return OpenFailureKind::Held;
+      if (e == ERROR_ACCESS_DENIED) return OpenFailureKind::AccessDenied;
+      if (MeansAdapterGone(e)) return OpenFailureKind::Gone;
+      return OpenFailureKind::Other;
+    case Failure::osSettings:
+      switch (e) {
+        case ERROR_INVALID_FUNCTION:
+        case ERROR_INVALID_HANDLE:
+        case ERROR_NOT_SUPPORTED:
+          return OpenFailureKind::NotSerial;
+        default:
+          return MeansAdapterGone(e) ? OpenFailureKind::Gone : OpenFailureKind::SettingsRefused;
+      }
+  }
+  return OpenFailureKind::Other;
+}
+
+inline OpenFailureKind KindOf(const TSerialDriver::TOpenFailure& failure) {
+  return KindOf(failure.Stage, failure.Error);
+}
+
+}  // namespace serialport
