@@ -61,9 +61,9 @@ struct Entry {
   WinePrefix::Values values;
 };
 
-class Installer : public ::testing::Test {
+class WindowsInstaller : public ::testing::Test {
  protected:
-  Installer() : prefix_(work_.Path() / "prefix") {}
+  WindowsInstaller() : prefix_(work_.Path() / "prefix") {}
 
   fs::path Build(const fs::path& build, const Lines& options) {
     Lines args = options;
@@ -155,7 +155,7 @@ class Installer : public ::testing::Test {
   WinePrefix prefix_;
 };
 
-TEST_F(Installer, InstallsUpgradesRefusesTheOlderAndUninstallsLeavingNothing) {
+TEST_F(WindowsInstaller, InstallsUpgradesRefusesTheOlderAndUninstallsLeavingNothing) {
   const fs::path older = Build(WINDOWS_BUILD, {});
   ASSERT_EQ(older.filename(), "nxr4cal-" PROJECT_VERSION_TEXT "-x64.msi");
   const fs::path newerBuild = work_.Path() / "newer-build";

@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(Zip, HoldsBothProgramsAndTheLicenceAndNothingElse) {
+TEST(WindowsZip, HoldsBothProgramsAndTheLicenceAndNothingElse) {
   const WorkDir work;
   const Outcome made =
       RunScript("build-zip.sh", {"--output", work.Path(), WINDOWS_BUILD}, work.Path() / "runs");
@@ -66,7 +66,7 @@ TEST_P(ScriptRefuses, ABuildWithoutAProgramNamingIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Packages, ScriptRefuses,
+    WindowsPackages, ScriptRefuses,
     ::testing::Values(Missing{"build-msi.sh", "nxr4cal.exe", "nxr4cal-1.2.3-x64.msi"},
                       Missing{"build-msi.sh", "nxr4ctl.exe", "nxr4cal-1.2.3-x64.msi"},
                       Missing{"build-zip.sh", "nxr4cal.exe", "nxr4cal-1.2.3-x64.zip"},
