@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the run need; with --test also what the tests,
-# benchmarks, packaging checks and the Windows build (MinGW-w64, Wine) need.
+# benchmarks, packaging checks and the Windows build and its packages (MinGW-w64, Wine,
+# wixl) need.
 # Quick when everything is already there: apt is only called for what is missing.
 # Usage: setup.sh [--test]
 set -euo pipefail
@@ -23,6 +24,7 @@ if [[ "${1:-}" == "--test" ]]; then
     desktop-file-utils librsvg2-bin
     appstream lintian devscripts
     g++-mingw-w64-x86-64-posix wine wine64
+    wixl
   )
 fi
 
