@@ -23,6 +23,7 @@ if [[ "${1:-}" == "--test" ]]; then
     desktop-file-utils librsvg2-bin
     appstream lintian devscripts
     g++-mingw-w64-x86-64-posix wine wine64
+    locales # the ja_JP source from which the window tests build a locale of their own
   )
 fi
 
