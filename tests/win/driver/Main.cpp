@@ -36,6 +36,7 @@ constexpr const char* kHelp = R"(commands, each a JSON array:
   ["screen"]                          primary screen size, work area, system DPI
   ["click", HWND]                     BM_CLICK, posted
   ["mouse", HWND]                     a left click at the control's centre
+  ["clickbox", HWND, CAPTION, LIMIT_MS]  click, then until a message box: ms between
   ["select", HWND, INDEX]             combo box entry chosen, CBN_SELCHANGE to its parent
   ["settext", HWND, TEXT]             WM_SETTEXT
   ["keys", KEY...]                    tab, shift+tab, enter, space, escape, up, down, ...
@@ -141,6 +142,23 @@ std::map<std::string, Command> Commands(windrive::Processes& processes) {
       {"screen", [](const Json&) { return windrive::Screen(); }},
       {"click", [](const Json& a) { return windrive::Click(WindowOf(a.at(1))); }},
       {"mouse", [](const Json& a) { return windrive::Mouse(WindowOf(a.at(1))); }},
+      {"clickbox",
+       [](const Json& a) {
+         // Timed here, not across the pipe: the click's cost alone.
+         LARGE_INTEGER start, end, frequency;
+         ::QueryPerformanceCounter(&start);
+         Json out = windrive::Click(WindowOf(a.at(1)));
+         if (!out["ok"].get<bool>()) return out;
+         const HWND box = windrive::AwaitWindow({a.at(2), "#32770", 0, true}, Limit(a, 3));
+         ::QueryPerformanceCounter(&end);
+         ::QueryPerformanceFrequency(&frequency);
+         if (box == nullptr) return Refused("no message box in time");
+         out = windrive::DescribeBox(box);
+         out["ok"] = true;
+         out["ms"] = 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
+                     static_cast<double>(frequency.QuadPart);
+         return out;
+       }},
       {"select",
        [](const Json& a) { return windrive::Select(WindowOf(a.at(1)), a.at(2).get<int>()); }},
       {"settext", [](const Json& a) { return windrive::SetText(WindowOf(a.at(1)), a.at(2)); }},
