@@ -25,6 +25,7 @@ if [[ "${1:-}" == "--test" ]]; then
     appstream lintian devscripts
     g++-mingw-w64-x86-64-posix wine wine64
     wixl
+    locales # the ja_JP source from which the window tests build a locale of their own
   )
 fi
 

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The Windows window under Wine, in Wine's virtual desktop (so its title bar is drawn), saved
+# as docs/window-wine.png. Another program of the Windows build may be given (its window has
+# the same caption), e.g. tests/win/driver/bare_window.exe.
+# Usage: screenshot-wine.sh [PROGRAM.exe [OUT.png]]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh --test
+windows=$PWD/$(bash scripts/build-windows.sh | tail -n 1)
+program=${1:-$windows/app/nxr4cal.exe}
+out=${2:-docs/window-wine.png}
+[[ -f $program ]] || {
+  echo "screenshot-wine.sh: no $program" >&2
+  exit 1
+}
+
+scratch=$(mktemp -d)
+xvfb_pid=""
+cleanup() {
+  [[ -n ${WINEPREFIX:-} ]] && wineserver -k 2>/dev/null || true
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+mapfile -t made < <(tests/win/window/window-prefix.sh "$windows")
+prefix=$scratch/prefix
+cp -al "${made[-1]}" "$prefix"
+# The locale only for Wine: this shell could not find it (glibc reads LOCPATH from an
+# environment bash passes on, not from its own).
+wine_env=("${made[@]:0:${#made[@]}-1}")
+export WINEPREFIX=$prefix WINEDEBUG=-all
+
+exec 3>"$scratch/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 100); do
+  [[ -s $scratch/display ]] && break
+  sleep 0.1
+done
+export DISPLAY=":$(head -n 1 "$scratch/display")"
+
+env "${wine_env[@]}" tests/win/wine-run.sh "$prefix" "$program" >"$scratch/program.out" 2>"$scratch/program.err" &
+echo '["find", "NXR4 設定/校正プログラム", 30000]' >"$scratch/find"
+env "${wine_env[@]}" tests/win/wine-run.sh "$prefix" "$windows/tests/win/driver/windrive.exe" <"$scratch/find" \
+  >"$scratch/found" 2>"$scratch/windrive.err"
+# The frame, title bar included, where the desktop has it: the desktop fills the display.
+frame=$(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); w=d["window"]
+print("%dx%d+%d+%d" % (w[2], w[3], w[0], w[1])) if d.get("ok") else sys.exit(d.get("error"))' \
+  "$scratch/found")
+sleep 1 # the first paint
+mkdir -p "$(dirname "$out")"
+import -window root -crop "$frame" +repage "$out"
+identify -format '%f (%wx%h)\n' "$out"
