@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "NetFailure.h"
 #include "PortMap.h"
 #include "Utf16.h"
 
@@ -79,6 +80,7 @@ std::string SettingsText(const Failure& f) {
 }  // namespace
 
 std::string PortFailureText(const Failure& failure) {
+  if (failure.Net != serialport::NetProblem::None) return NetFailureText(failure);
   switch (failure.Stage) {
     case Failure::osOpen:
       return OpenText(failure);
@@ -91,6 +93,8 @@ std::string PortFailureText(const Failure& failure) {
 }
 
 bool PortWasHeld(const TSerialDriver::TOpenFailure& failure) {
+  if (failure.Net != serialport::NetProblem::None)
+    return failure.Net == serialport::NetProblem::InUse;
   return failure.Stage == TSerialDriver::TOpenFailure::osOpen &&
          (failure.Error == ERROR_ACCESS_DENIED);
 }
