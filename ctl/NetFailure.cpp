@@ -44,9 +44,8 @@ std::string NetFailureText(const TSerialDriver::TOpenFailure& f) {
              "; check the network and the address)";
     case NetProblem::NoNegotiation:
       return url + " took the connection but never agreed to RFC 2217 within " +
-             Seconds(NetPort::kNegotiationMs) +
-             " (if the server's port is raw TCP, use tcp://" + url.substr(url.find("//") + 2) +
-             ")";
+             Seconds(NetPort::kNegotiationMs) + " (if the server's port is raw TCP, use tcp://" +
+             url.substr(url.find("//") + 2) + ")";
     case NetProblem::NoComPort:
       return url + " refused RFC 2217's COM-PORT-OPTION: the server's port is no RFC 2217 port";
     case NetProblem::InUse:

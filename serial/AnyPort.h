@@ -54,7 +54,11 @@ class Port {
     if (!net_) return local_.Configure(s);
     if (net_->Configure(s)) return true;
     // Settings fail on a connection only when it has ended: say that, not "refused".
-    if (net_->Gone()) failedNet_ = NetProblem::Closed;
+    if (net_->Gone()) {
+      net_->NoteEnded();
+      failedNet_ = net_->Problem();
+      failedWords_ = net_->ProblemWords();
+    }
     return false;
   }
   bool Flush(bool in, bool out) { return net_ ? net_->Flush(in, out) : local_.Flush(in, out); }
@@ -62,8 +66,9 @@ class Port {
     return net_ ? net_->SetQueueSizes(in, out) : local_.SetQueueSizes(in, out);
   }
   int LastError() const noexcept {
-    return net_ ? net_->LastError() : failedNet_ != NetProblem::None ? failedError_
-                                                                      : local_.LastError();
+    return net_                             ? net_->LastError()
+           : failedNet_ != NetProblem::None ? failedError_
+                                            : local_.LastError();
   }
   const std::vector<PortHolder>& Holders() const noexcept {
     static const std::vector<PortHolder> none;

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "AnyPort.h"
 #include "Component.h"
 #include "DeviceAccess.h"
 #include "PortHolders.h"
-#include "AnyPort.h"
 #include "TimerWindow.h"
 
 // The port number is a plain byte: values above 16 have no name and are still valid.

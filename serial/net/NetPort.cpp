@@ -100,8 +100,7 @@ bool NetPort::Negotiate() {
   while (!comPortAccepted_ && !comPortRefused_ && !gone_) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
     if (left.count() <= 0) break;
-    if (socket_.Wait(false, static_cast<std::uint32_t>(left.count())) ==
-        netport::Readiness::Closed)
+    if (socket_.Wait(false, static_cast<std::uint32_t>(left.count())) == netport::Readiness::Closed)
       gone_ = true;
     Pump();
   }
@@ -120,9 +119,16 @@ bool NetPort::EndedAtOnce() {
     Pump();
   }
   if (!gone_) return false;
-  const std::string said = Printable(data_);
-  Fail(SaysInUse(said) ? NetProblem::InUse : NetProblem::Closed, said);
+  NoteEnded();
+  socket_.Close();
   return true;
+}
+
+void NetPort::NoteEnded() {
+  Pump();
+  const std::string said = Printable(data_);
+  problem_ = SaysInUse(said) ? NetProblem::InUse : NetProblem::Closed;
+  problemWords_ = said;
 }
 
 void NetPort::Close() noexcept {
@@ -198,8 +204,7 @@ void NetPort::TakeComPort(const std::vector<std::uint8_t>& payload) {
     if (!value.empty()) modem_ = value[0];
     return;
   }
-  if (command == cp::kNotifyLineState || command == cp::kFlowSuspend ||
-      command == cp::kFlowResume)
+  if (command == cp::kNotifyLineState || command == cp::kFlowSuspend || command == cp::kFlowResume)
     return;  // line errors are not reported by any port; the unit's replies are tiny
   const std::uint8_t group =
       command == cp::kSetControl && !value.empty() ? ControlGroup(value[0]) : 0;
@@ -208,8 +213,8 @@ void NetPort::TakeComPort(const std::vector<std::uint8_t>& payload) {
   });
   if (it == acks_.end()) return;
   if (command == cp::kSetBaudRate && value.size() == 4 && value != it->value) {
-    const std::uint32_t got = static_cast<std::uint32_t>(value[0]) << 24 | value[1] << 16 |
-                              value[2] << 8 | value[3];
+    const std::uint32_t got =
+        static_cast<std::uint32_t>(value[0]) << 24 | value[1] << 16 | value[2] << 8 | value[3];
     Tell(url_ + ": the server set the speed to " + std::to_string(got) + " instead of " +
          it->what.substr(it->what.rfind(' ') + 1));
   }
@@ -248,17 +253,20 @@ void NetPort::Pump() {
   SendOut();
 }
 
-void NetPort::SendCommand(std::uint8_t command, std::vector<std::uint8_t> value,
-                          std::string what) {
-  std::vector<std::uint8_t> payload{command};
-  payload.insert(payload.end(), value.begin(), value.end());
+void NetPort::SendCommand(std::uint8_t command, std::vector<std::uint8_t> value, std::string what) {
+  // Byte by byte: GCC 12 at -O3 warns falsely (-Warray-bounds) on an insert of the range.
+  std::vector<std::uint8_t> payload;
+  payload.reserve(value.size() + 1);
+  payload.push_back(command);
+  for (const std::uint8_t b : value) payload.push_back(b);
   telnet::AppendSubnegotiation(out_, telnet::kComPort, payload);
   const std::uint8_t group =
       command == cp::kSetControl && !value.empty() ? ControlGroup(value[0]) : 0;
   // A newer request of the same setting replaces the older one's wait.
-  acks_.erase(std::remove_if(acks_.begin(), acks_.end(),
-                             [&](const Ack& a) { return a.command == command && a.group == group; }),
-              acks_.end());
+  acks_.erase(
+      std::remove_if(acks_.begin(), acks_.end(),
+                     [&](const Ack& a) { return a.command == command && a.group == group; }),
+      acks_.end());
   acks_.push_back({command, group, std::move(value), std::move(what),
                    Clock::now() + std::chrono::milliseconds(kAckMs)});
 }
@@ -446,8 +454,10 @@ WaitResult NetPort::WaitReadable(std::uint32_t ms) {
     // Until an acknowledgement is due at the latest, so a missing one is told in time.
     std::uint32_t slice = leftMs;
     for (const auto& a : acks_) {
-      const auto due = std::chrono::duration_cast<std::chrono::milliseconds>(a.deadline - Clock::now());
-      slice = std::min<std::uint32_t>(slice, static_cast<std::uint32_t>(std::max<long long>(due.count(), 0) + 1));
+      const auto due =
+          std::chrono::duration_cast<std::chrono::milliseconds>(a.deadline - Clock::now());
+      slice = std::min<std::uint32_t>(
+          slice, static_cast<std::uint32_t>(std::max<long long>(due.count(), 0) + 1));
     }
     if (socket_.Wait(false, slice) == netport::Readiness::Closed) gone_ = true;
     Pump();

@@ -56,6 +56,9 @@ class NetPort {
   // The resolver's or the system's text, or what the server said before it hung up.
   const std::string& ProblemWords() const noexcept { return problemWords_; }
   void SetNotice(Notice notice) { notice_ = std::move(notice); }
+  // Once the connection ended while it was being set up: Problem then says why, from what
+  // the server said before it hung up.
+  void NoteEnded();
 
   std::optional<std::uint32_t> InQueue();
   std::optional<std::uint32_t> OutQueue();
@@ -116,8 +119,8 @@ class NetPort {
   std::set<std::string> told_;
   std::optional<LineSettings> sent_;
   bool dtrSent_ = false, dtrOn_ = false, rtsSent_ = false, rtsOn_ = false;
-  bool discarding_ = false;    // until the server acknowledges a purge
-  bool purgeAcked_ = true;     // false once a purge went unacknowledged
+  bool discarding_ = false;  // until the server acknowledges a purge
+  bool purgeAcked_ = true;   // false once a purge went unacknowledged
   std::optional<std::uint8_t> modem_;
 };
 

@@ -95,8 +95,8 @@ SOCKET ConnectOne(const addrinfo& a, Clock::time_point end, int& error) {
 
 }  // namespace
 
-ConnectResult Socket::Connect(const std::string& host, const std::string& service,
-                              std::uint32_t ms, int& error, std::string& words) {
+ConnectResult Socket::Connect(const std::string& host, const std::string& service, std::uint32_t ms,
+                              int& error, std::string& words) {
   Close();
   StartWinsock();
   error = 0;
