@@ -153,6 +153,7 @@ void NetPort::Close() noexcept {
   dtrSent_ = dtrOn_ = rtsSent_ = rtsOn_ = false;
   discarding_ = false;
   purgeAcked_ = true;
+  purgesInFlight_ = 0;
   modem_.reset();
 }
 
@@ -206,6 +207,11 @@ void NetPort::TakeComPort(const std::vector<std::uint8_t>& payload) {
   }
   if (command == cp::kNotifyLineState || command == cp::kFlowSuspend || command == cp::kFlowResume)
     return;  // line errors are not reported by any port; the unit's replies are tiny
+  if (command == cp::kPurgeData) {
+    // Data between two purges' acknowledgements is as stale as any: only the last counts.
+    if (purgesInFlight_ > 0 && --purgesInFlight_ > 0) return;
+    discarding_ = false;
+  }
   const std::uint8_t group =
       command == cp::kSetControl && !value.empty() ? ControlGroup(value[0]) : 0;
   const auto it = std::find_if(acks_.begin(), acks_.end(), [&](const Ack& a) {
@@ -218,7 +224,6 @@ void NetPort::TakeComPort(const std::vector<std::uint8_t>& payload) {
     Tell(url_ + ": the server set the speed to " + std::to_string(got) + " instead of " +
          it->what.substr(it->what.rfind(' ') + 1));
   }
-  if (command == cp::kPurgeData) discarding_ = false;
   acks_.erase(it);
 }
 
@@ -294,6 +299,7 @@ void NetPort::CheckAcks(bool closing) {
       // A server that does not acknowledge purges would otherwise lose every reply.
       discarding_ = false;
       purgeAcked_ = false;
+      purgesInFlight_ = 0;
     }
     Tell(url_ + ": the server did not acknowledge " + it->what + "; going on without it");
     it = acks_.erase(it);
@@ -356,6 +362,7 @@ bool NetPort::Flush(bool input, bool output) {
                              : input         ? cp::kPurgeReceive
                                              : cp::kPurgeTransmit;
   SendCommand(cp::kPurgeData, {which}, "the purge");
+  ++purgesInFlight_;
   if (input && purgeAcked_) discarding_ = true;
   SendOut();
   return true;

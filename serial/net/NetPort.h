@@ -121,6 +121,7 @@ class NetPort {
   bool dtrSent_ = false, dtrOn_ = false, rtsSent_ = false, rtsOn_ = false;
   bool discarding_ = false;  // until the server acknowledges a purge
   bool purgeAcked_ = true;   // false once a purge went unacknowledged
+  int purgesInFlight_ = 0;
   std::optional<std::uint8_t> modem_;
 };
 

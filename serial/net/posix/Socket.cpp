@@ -75,6 +75,7 @@ int ConnectOne(const addrinfo& a, Clock::time_point end, int& error) {
   // Each command line of the unit is a few bytes that must leave at once.
   const int one = 1;
   ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
   return fd;
 }
 
@@ -129,7 +130,14 @@ long Socket::Send(const void* data, std::size_t count) {
 long Socket::Receive(void* buffer, std::size_t count) {
   if (handle_ == kNone) return -1;
   const ssize_t n = ::recv(static_cast<int>(handle_), buffer, count, 0);
-  if (n > 0) return static_cast<long>(n);
+  if (n > 0) {
+    // A server with Nagle on holds a reply back until its acknowledgement before (of a
+    // purge) is acknowledged; a delayed ACK would then cost 40 ms per exchange. Linux
+    // falls back to delayed ACKs by itself, so this is asked again after every read.
+    const int one = 1;
+    ::setsockopt(static_cast<int>(handle_), IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+    return static_cast<long>(n);
+  }
   if (n == 0) return -1;  // the peer closed it
   return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? 0 : -1;
 }
