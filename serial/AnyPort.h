@@ -32,9 +32,11 @@ class Port {
     Close();
     local_.Adopt(handle);
   }
+  // A connection cannot be handed over: it is closed, and there is no handle to give.
   Handle Release() noexcept {
-    if (net_) return kNoHandle;  // a connection cannot be handed over
-    return local_.Release();
+    if (!net_) return local_.Release();
+    net_.reset();
+    return kNoHandle;
   }
   void Close() noexcept {
     failedNet_ = NetProblem::None;
