@@ -15,6 +15,10 @@ struct PortProblem {
   int error = 0;           // errno; 0 when the system gave no reason
   std::vector<serialport::PortHolder> holders{};     // the programs that had it open
   std::optional<serialport::DeviceAccess> access{};  // the node it leads to, who may open it
+  // For a port on a device server (device is then its URL): what went wrong, and the
+  // resolver's, the system's or the server's words for it.
+  serialport::NetProblem net = serialport::NetProblem::None;
+  std::string netWords{};
 };
 
 std::string PortProblemText(const PortProblem& problem);

@@ -5,6 +5,7 @@
 
 #include "Commands.h"
 #include "Exit.h"
+#include "PortNotices.h"
 #include "PortRows.h"
 #include "Probe.h"
 #include "UnitText.h"
@@ -106,7 +107,11 @@ int RunPorts(const Invocation& inv, Report& report) {
       devices.push_back(row.device);
     }
   }
-  const std::vector<ProbeResult> results = ProbeAll(devices);
+  std::vector<ProbeResult> results;
+  {
+    const PortNotices notices(report);
+    results = ProbeAll(devices);
+  }
   for (auto& row : rows)
     if (const auto it = slot.find(row.device); it != slot.end()) row.probe = &results[it->second];
 

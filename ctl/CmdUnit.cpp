@@ -6,6 +6,7 @@
 #include "ExchangeTrace.h"
 #include "Exit.h"
 #include "PortFailure.h"
+#include "PortNotices.h"
 #include "UnitCommands.h"
 #include "UnitText.h"
 
@@ -40,6 +41,7 @@ int RunUnit(const Invocation& inv, Report& report) {
     }
   }
 
+  const PortNotices notices(report, trace.get());  // outlives the link: it tells at the close
   UnitLink link(inv.port, trace ? &trace->Watch() : nullptr);
   report.Set("device", link.Device());
   if (!link.Open(inv.speed.value_or(kUnitSpeeds.front())))

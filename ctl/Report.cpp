@@ -38,6 +38,12 @@ void Report::Note(const std::string& line) {
   std::fprintf(stderr, "nxr4ctl: %s\n", line.c_str());
 }
 
+void Report::Warn(const std::string& line) {
+  const std::lock_guard hold(lock_);
+  ClearProgressLocked();
+  std::fprintf(stderr, "nxr4ctl: %s\n", line.c_str());
+}
+
 int Report::Fail(int status, const std::string& message) {
   const std::lock_guard hold(lock_);
   error_ = message;

@@ -21,6 +21,9 @@ class Report {
   void Say(const std::string& line);
   // Plain output only: a note on standard error now (a hint, not the result).
   void Note(const std::string& line);
+  // A note on standard error in either output: something went wrong that did not stop
+  // the run.
+  void Warn(const std::string& line);
   // Records the failure; returns status, so that `return report.Fail(...)` reads well.
   int Fail(int status, const std::string& message);
   // The run's message for the record: the failure, else the last thing said.

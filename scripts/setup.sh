@@ -19,7 +19,7 @@ if [[ "${1:-}" == "--test" ]]; then
     libgtest-dev libgmock-dev libbenchmark-dev googletest
     openbox libxcb-xtest0-dev
     at-spi2-core python3-pyatspi dbus-daemon dbus-bin
-    python3 python3-serial
+    python3 python3-serial ser2net
     clang libclang-rt-14-dev clang-format
     desktop-file-utils librsvg2-bin
     appstream lintian devscripts

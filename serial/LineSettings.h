@@ -20,6 +20,20 @@ struct LineSettings {
 
 enum class WaitResult { Ready, TimedOut, Gone };
 
+// Why a port on a device server would not open; None for every other port.
+enum class NetProblem : std::uint8_t {
+  None,
+  BadName,        // not of the form rfc2217://HOST:PORT or tcp://HOST:PORT
+  UnknownHost,    // the name does not resolve
+  Refused,        // nothing listens on that port
+  Unreachable,    // no route to the host, or no answer within the connect limit
+  NoNegotiation,  // accepted, but never agreed to RFC 2217 within its limit
+  NoComPort,      // refused the COM-PORT-OPTION outright: no RFC 2217 server
+  InUse,          // the server said another client has the port
+  Closed,         // the server ended the connection at once
+  Failed,         // any other system error
+};
+
 // Modem lines, in the bits of Linux's TIOCMGET; every back end reports them this way.
 inline constexpr int kLineCts = 0x020;
 inline constexpr int kLineCd = 0x040;

@@ -15,8 +15,8 @@ std::filesystem::path Dir();
 std::optional<unsigned> ComNumber(const std::string& portName);
 
 // The device a port name opens. On Linux "\\.\COM<n>" goes through the map entry COM<n>
-// when it exists and to /dev/ttyS<n-1> otherwise; any other name, and every name on
-// Windows, is the device as it stands.
+// when it exists (the entry's URL when it leads to a device server) and to /dev/ttyS<n-1>
+// otherwise; any other name, and every name on Windows, is the device as it stands.
 std::string Resolve(const std::string& portName);
 
 }  // namespace portmap

@@ -13,10 +13,19 @@ TTrafficEvent& TrafficTap() {
   static TTrafficEvent tap;
   return tap;
 }
+
+TNoticeEvent& NoticeTap() {
+  static TNoticeEvent tap;
+  return tap;
+}
 }  // namespace
 
 void TSerialDriver::SetTrafficTap(TTrafficEvent Watcher) {
   TrafficTap() = std::move(Watcher);
+}
+
+void TSerialDriver::SetNoticeTap(TNoticeEvent Watcher) {
+  NoticeTap() = std::move(Watcher);
 }
 
 void TSerialDriver::Tap(TTrafficKind kind, const void* data, std::uint32_t size) {
@@ -26,6 +35,9 @@ void TSerialDriver::Tap(TTrafficKind kind, const void* data, std::uint32_t size)
 
 TSerialDriver::TSerialDriver(fw::TComponent* AOwner)
     : fw::TComponent(AOwner), receiveBuffer_(inBufSize_, 0) {
+  port_io_.SetNotice([this](const std::string& text) {
+    if (NoticeTap()) NoticeTap()(this, text);
+  });
   if (!IsDesigning())
     pollWindow_ = std::make_unique<fw::TTimerWindow>(
         [this](fw::TMessage& message) { TimerWndProc(message); });
@@ -172,6 +184,9 @@ void TSerialDriver::NoteOpenFailure(TOpenFailure::TStage stage, const std::strin
   openFailure_.Device = device;
   openFailure_.Error = port_io_.LastError();
   openFailure_.LinkTarget = serialport::LinkTargetOf(device);
+  openFailure_.Net = port_io_.LastNetProblem();
+  openFailure_.NetWords = port_io_.LastNetWords();
+  if (openFailure_.Net != serialport::NetProblem::None) return;
   if (stage != TOpenFailure::osOpen) return;
   openFailure_.Holders = port_io_.Holders();
   openFailure_.Access = serialport::AccessOf(device);

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "AnyPort.h"
 #include "Component.h"
 #include "DeviceAccess.h"
 #include "PortHolders.h"
-#include "SerialPort.h"
 #include "TimerWindow.h"
 
 // The port number is a plain byte: values above 16 have no name and are still valid.
@@ -91,6 +91,9 @@ enum TTrafficKind : std::uint8_t { tkSent, tkRead, tkPolled };
 // Watches the line for a trace or a record; it must not call back into the driver.
 using TTrafficEvent = std::function<void(TSerialDriver* Sender, TTrafficKind Kind,
                                          const std::uint8_t* Data, std::uint32_t DataSize)>;
+// Something about the port in words that is worth telling but not a failure: a setting that
+// a device server did not acknowledge. Called at most once per text and connection.
+using TNoticeEvent = std::function<void(TSerialDriver* Sender, const std::string& Text)>;
 
 // One serial port: its line settings, exclusive open and close, timed sends and reads, and a
 // poll timer that takes what arrives while nobody reads. Not thread-safe; use it on the thread
@@ -163,7 +166,11 @@ class TSerialDriver : public fw::TComponent {
                                                   // was the reason
     std::string LinkTarget;  // where Device points when it is a link (a port-map entry)
     // The node Device leads to and who may open it, when the open failed and there is one.
-    std::optional<serialport::DeviceAccess> Access;
+    std::optional<serialport::DeviceAccess> Access{};
+    // For a port on a device server (Device is then its URL): what went wrong, and the
+    // resolver's, the system's or the server's own words for it.
+    serialport::NetProblem Net = serialport::NetProblem::None;
+    std::string NetWords{};
   };
   const TOpenFailure& LastOpenFailure() const noexcept { return openFailure_; }
 
@@ -201,6 +208,8 @@ class TSerialDriver : public fw::TComponent {
   // One watcher for every driver of the process, also those made where the watcher cannot
   // reach; empty stops it. Called once per send, per read and per poll that moved bytes.
   static void SetTrafficTap(TTrafficEvent Watcher);
+  // The same for notices; it may be called on any thread that has a driver.
+  static void SetNoticeTap(TNoticeEvent Watcher);
 
   // Poll timer and line control.
   void TimerWndProc(fw::TMessage& Message);

@@ -90,6 +90,42 @@
         <source>装置がつながっていません：%1（アダプターをつなぎ直し、デバイスマネージャーのCOM番号を確かめてください）</source>
         <translation>no device connected: %1 (plug the adapter in again, and check the COM number in Device Manager)</translation>
     </message>
+    <message>
+        <source>ネットワークポートの書き方が違います：%1（rfc2217://ホスト:ポート）</source>
+        <translation>not a network port: %1 (rfc2217://HOST:PORT)</translation>
+    </message>
+    <message>
+        <source>ホストが見つかりません：%1（%2）</source>
+        <translation>unknown host: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>接続を拒否されました：%1（サーバーとポート番号を確かめてください）</source>
+        <translation>connection refused: %1 (check the server and the port)</translation>
+    </message>
+    <message>
+        <source>サーバーに届きません：%1（%2）</source>
+        <translation>server not reachable: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>RFC 2217の応答がありません：%1（生のTCPならtcp://）</source>
+        <translation>no RFC 2217 answer: %1 (raw TCP: tcp://)</translation>
+    </message>
+    <message>
+        <source>RFC 2217のポートではありません：%1</source>
+        <translation>not an RFC 2217 port: %1</translation>
+    </message>
+    <message>
+        <source>ほかのクライアントが使用中です：%1</source>
+        <translation>another client is using %1</translation>
+    </message>
+    <message>
+        <source>サーバーが接続を切りました：%1</source>
+        <translation>the server closed the connection: %1</translation>
+    </message>
+    <message>
+        <source>接続できません：%1（%2）</source>
+        <translation>cannot connect: %1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>StrToInt</name>

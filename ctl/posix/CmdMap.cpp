@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "Commands.h"
 #include "Exit.h"
+#include "NetAddress.h"
 #include "PortMap.h"
 #include "SerialDevices.h"
 #include "UnitLink.h"
@@ -34,14 +36,35 @@ int Remove(Report& report, const std::string& com, const fs::path& entry) {
   return kDone;
 }
 
-int Write(Report& report, const std::string& com, const fs::path& entry,
-          const std::string& device) {
+// A device path made absolute and checked, or a device server's URL as written.
+std::optional<fs::path> Target(Report& report, const std::string& device) {
+  if (portmap::IsNetworkName(device)) {
+    if (portmap::NetAddressOf(device)) return fs::path(device);
+    report.Fail(kRefused, "'" + device +
+                              "' is not a network port (write rfc2217://HOST:PORT or "
+                              "tcp://HOST:PORT, an IPv6 address in brackets)");
+    return std::nullopt;
+  }
   std::error_code ec;
   // The entry is read from the map's folder: a relative path must not be taken from there.
   const fs::path target = fs::absolute(device, ec).lexically_normal();
-  if (!fs::exists(target, ec)) return report.Fail(kRefused, "no such device: " + device);
-  if (!fs::is_character_file(target, ec))
-    return report.Fail(kRefused, device + " is not a device (a serial port is a character device)");
+  if (!fs::exists(target, ec)) {
+    report.Fail(kRefused, "no such device: " + device);
+    return std::nullopt;
+  }
+  if (!fs::is_character_file(target, ec)) {
+    report.Fail(kRefused, device + " is not a device (a serial port is a character device)");
+    return std::nullopt;
+  }
+  return target;
+}
+
+int Write(Report& report, const std::string& com, const fs::path& entry,
+          const std::string& device) {
+  const auto chosen = Target(report, device);
+  if (!chosen) return kRefused;
+  const fs::path& target = *chosen;
+  std::error_code ec;
 
   fs::create_directories(entry.parent_path(), ec);
   // Made beside the entry and renamed over it: the entry is always either the old link
@@ -57,6 +80,10 @@ int Write(Report& report, const std::string& com, const fs::path& entry,
   }
   report.Set("device", target.string());
   report.Say(com + " -> " + target.string());
+  if (portmap::IsNetworkName(device)) {
+    report.Set("by_id", nlohmann::json());
+    return kDone;
+  }
 
   const DevicePaths paths;
   const std::string byId = ByIdName(target, paths);

@@ -1,5 +1,7 @@
 #include "PortFailure.h"
 
+#include "NetFailure.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -82,6 +84,7 @@ std::string SettingsText(const TSerialDriver::TOpenFailure& f) {
 }  // namespace
 
 std::string PortFailureText(const TSerialDriver::TOpenFailure& failure) {
+  if (failure.Net != serialport::NetProblem::None) return NetFailureText(failure);
   switch (failure.Stage) {
     case TSerialDriver::TOpenFailure::osOpen:
       return OpenText(failure);
@@ -94,6 +97,8 @@ std::string PortFailureText(const TSerialDriver::TOpenFailure& failure) {
 }
 
 bool PortWasHeld(const TSerialDriver::TOpenFailure& failure) {
+  if (failure.Net != serialport::NetProblem::None)
+    return failure.Net == serialport::NetProblem::InUse;
   return failure.Stage == TSerialDriver::TOpenFailure::osOpen &&
          (failure.Error == EBUSY || failure.Error == EWOULDBLOCK);
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "NetAddress.h"
 #include "PortHolders.h"
 #include "PortMap.h"
 #include "SerialDevices.h"
@@ -54,6 +55,13 @@ std::vector<PortRow> PortRows() {
     const bool mapped = fs::is_symlink(fs::symlink_status(entry, ec)) || fs::exists(entry, ec);
     const std::string target = portmap::Resolve(R"(\\.\)" + row.com);
     if (!mapped && Known(devices, target) == nullptr) continue;  // no UART behind ttyS<n-1>
+    if (portmap::IsNetworkName(target)) {
+      // Whether a device server is there only an open can tell (ports --probe).
+      row.device = target;
+      row.exists = true;
+      rows.push_back(row);
+      continue;
+    }
     row.exists = fs::exists(target, ec);
     row.device =
         row.exists ? fs::canonical(target, ec).string() : fs::read_symlink(entry, ec).string();

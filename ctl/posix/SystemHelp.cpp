@@ -9,10 +9,12 @@ const SystemHelp& ThisSystemHelp() {
                           and the program that holds it; --probe also looks for an NXR4
                           unit on every free one at 115200, 57600 and 38400 baud
   map COMn DEVICE         point COMn of the port map at DEVICE (names the stable
-                          /dev/serial/by-id link when there is one)
+                          /dev/serial/by-id link when there is one), or at a device
+                          server's URL: rfc2217://HOST:PORT or tcp://HOST:PORT
   map --remove COMn       remove the entry COMn
 )",
-      R"(  -p, --port PORT   COMn through the port map (default COM1), or a device path
+      R"(  -p, --port PORT   COMn through the port map (default COM1), a device path, or a
+                    device server's rfc2217://HOST:PORT or tcp://HOST:PORT
 )",
       R"(missing, no permission,
        held by a program)",

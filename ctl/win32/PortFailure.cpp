@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "NetFailure.h"
 #include "OpenFailureKind.h"
 #include "PortMap.h"
 #include "Utf16.h"
@@ -32,6 +33,7 @@ std::string NotConnected(const std::string& port) {
 }  // namespace
 
 std::string PortFailureText(const Failure& failure) {
+  if (failure.Net != serialport::NetProblem::None) return NetFailureText(failure);
   using serialport::OpenFailureKind;
   const std::string port = PortName(failure.Device);
   switch (serialport::KindOf(failure)) {

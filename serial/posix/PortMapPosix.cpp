@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "NetAddress.h"
 #include "PortMap.h"
 
 namespace portmap {
@@ -23,8 +24,11 @@ std::string Resolve(const std::string& portName) {
   if (!n) return portName;
   const auto entry = Dir() / ("COM" + std::to_string(*n));
   std::error_code ec;
-  if (std::filesystem::is_symlink(std::filesystem::symlink_status(entry, ec)))
-    return entry.string();
+  if (std::filesystem::is_symlink(std::filesystem::symlink_status(entry, ec))) {
+    // An entry for a unit on a device server holds its URL as the link's text.
+    const std::string target = std::filesystem::read_symlink(entry, ec).string();
+    return !ec && IsNetworkName(target) ? target : entry.string();
+  }
   if (std::filesystem::exists(entry, ec)) return entry.string();
   return "/dev/ttyS" + std::to_string(*n - 1);
 }

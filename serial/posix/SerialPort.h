@@ -1,8 +1,8 @@
 #pragma once
 
-// The port back end of this build: a termios descriptor.
+// The local port back end of this build: a termios descriptor.
 #include "PosixPort.h"
 
 namespace serialport {
-using Port = PosixPort;
+using LocalPort = PosixPort;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// The port back end of this build: a comm handle.
+// The local port back end of this build: a comm handle.
 #include "WinPort.h"
 
 namespace serialport {
-using Port = WinPort;
+using LocalPort = WinPort;
 }

@@ -1,0 +1,225 @@
+// The network port against a scripted RFC 2217 server on 127.0.0.1: the negotiation, the
+// settings as the RFC encodes them, acknowledgements missing, purges, 0xFF in data.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "NetPort.h"
+#include "Telnet.h"
+#include "UniqueFd.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+using serialport::NetPort;
+namespace t = telnet;
+
+Bytes Sub(Bytes payload) {
+  Bytes out;
+  t::AppendSubnegotiation(out, t::kComPort, payload);
+  return out;
+}
+
+// One connection, taken by a thread that runs the script on it.
+class ScriptedServer {
+ public:
+  using Script = std::function<void(ScriptedServer&)>;
+
+  explicit ScriptedServer(Script script) : listener_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::bind(listener_.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(::listen(listener_.Get(), 1), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(listener_.Get(), reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::jthread([this, script] {
+      conn_ = nxr4::UniqueFd(::accept(listener_.Get(), nullptr, nullptr));
+      if (conn_.Get() >= 0) script(*this);
+    });
+  }
+  std::string Url() const { return "rfc2217://127.0.0.1:" + std::to_string(port_); }
+
+  void Send(const Bytes& bytes) { ::send(conn_.Get(), bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+  // Reads until what came holds pattern, or 2 s pass; true if it came.
+  bool Await(const Bytes& pattern) {
+    const auto end = Clock::now() + std::chrono::seconds(2);
+    while (std::search(got.begin(), got.end(), pattern.begin(), pattern.end()) == got.end()) {
+      pollfd p{conn_.Get(), POLLIN, 0};
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+      if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) return false;
+      std::uint8_t chunk[512];
+      const ssize_t n = ::recv(conn_.Get(), chunk, sizeof chunk, 0);
+      if (n <= 0) return false;
+      got.insert(got.end(), chunk, chunk + n);
+    }
+    return true;
+  }
+  void Accept() {
+    Await({t::kIAC, t::kWILL, t::kComPort});
+    Send({t::kIAC, t::kDO, t::kComPort, t::kIAC, t::kWILL, t::kEcho});
+  }
+
+  void HangUp() { conn_ = nxr4::UniqueFd(); }
+
+  Bytes got;  // everything received, in order; read it once the thread has ended
+  void Join() { thread_.join(); }
+
+ private:
+  nxr4::UniqueFd listener_;
+  nxr4::UniqueFd conn_;
+  std::uint16_t port_ = 0;
+  std::jthread thread_;
+};
+
+serialport::LineSettings At38400() {
+  serialport::LineSettings s;
+  s.bitsPerSecond = 38400;
+  return s;
+}
+
+TEST(NetPort, SendsTheSettingsAsTheRfcHasThemAndTellsAMissingAckOnce) {
+  const Bytes baud = Sub({1, 0x00, 0x00, 0x96, 0x00});
+  const Bytes size = Sub({2, 8});
+  const Bytes parity = Sub({3, 1});
+  const Bytes stop = Sub({4, 1});
+  const Bytes flow = Sub({5, 1});
+  const Bytes dtr = Sub({5, 8});
+  const Bytes rts = Sub({5, 11});
+  ScriptedServer server([&](ScriptedServer& s) {
+    s.Accept();
+    if (!s.Await(rts)) return;
+    // Every setting acknowledged but DTR, as ser2net does on a device without modem lines.
+    for (const Bytes& ack : {Sub({101, 0x00, 0x00, 0x96, 0x00}), Sub({102, 8}), Sub({103, 1}),
+                             Sub({104, 1}), Sub({105, 1}), Sub({105, 11})})
+      s.Send(ack);
+    s.Await({0x41, 0xFF, 0xFF});  // hold the line until the client is done
+  });
+  NetPort port;
+  std::vector<std::string> told;
+  port.SetNotice([&](const std::string& text) { told.push_back(text); });
+  ASSERT_TRUE(port.Open(server.Url())) << static_cast<int>(port.Problem());
+  ASSERT_TRUE(port.Configure(At38400()));
+  // Configured again unchanged: nothing more is asked, so nothing is told twice.
+  ASSERT_TRUE(port.Configure(At38400()));
+  const auto start = Clock::now();
+  EXPECT_EQ(port.WaitReadable(NetPort::kAckMs + 200), serialport::WaitResult::TimedOut);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(NetPort::kAckMs));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], server.Url() + ": the server did not acknowledge DTR on; going on without it");
+  const Bytes end = {0x41, 0xFF};
+  EXPECT_EQ(port.Write(end.data(), end.size()), 2);
+  server.Join();
+  for (const Bytes& part : {baud, size, parity, stop, flow, dtr, rts})
+    EXPECT_NE(std::search(server.got.begin(), server.got.end(), part.begin(), part.end()),
+              server.got.end());
+  // Each setting once; the data byte 0xFF doubled.
+  EXPECT_EQ(
+      std::search(std::search(server.got.begin(), server.got.end(), dtr.begin(), dtr.end()) + 1,
+                  server.got.end(), dtr.begin(), dtr.end()),
+      server.got.end());
+  EXPECT_NE(std::search(server.got.begin(), server.got.end(), end.begin(), end.end()),
+            server.got.end());
+}
+
+TEST(NetPort, APurgeDropsWhatWasInFlightBeforeItsAckAndUnescapesData) {
+  ScriptedServer server([](ScriptedServer& s) {
+    s.Accept();
+    if (!s.Await(Sub({12, 3}))) return;
+    Bytes reply = {'o', 'l', 'd'};
+    const Bytes ack = Sub({112, 3});
+    reply.insert(reply.end(), ack.begin(), ack.end());
+    reply.insert(reply.end(), {'n', t::kIAC, t::kIAC, 'w'});
+    s.Send(reply);
+    s.Await({0x00, 0x01, 0x02});
+  });
+  NetPort port;
+  ASSERT_TRUE(port.Open(server.Url()));
+  ASSERT_TRUE(port.Flush(true, true));
+  std::uint8_t buffer[8] = {};
+  std::size_t total = 0;
+  const auto end = Clock::now() + std::chrono::seconds(2);
+  while (total < 3 && Clock::now() < end) {
+    port.WaitReadable(100);
+    const long n = port.Read(buffer + total, sizeof buffer - total);
+    if (n > 0) total += static_cast<std::size_t>(n);
+  }
+  EXPECT_EQ(Bytes(buffer, buffer + total), (Bytes{'n', 0xFF, 'w'}));
+  const Bytes done = {0x00, 0x01, 0x02};
+  port.Write(done.data(), done.size());
+  server.Join();
+}
+
+TEST(NetPort, TakesModemStateNotificationsSplitOverReads) {
+  ScriptedServer server([](ScriptedServer& s) {
+    s.Accept();
+    for (const std::uint8_t b : Sub({107, t::comport::kModemCts | t::comport::kModemDsr})) {
+      s.Send({b});
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    s.Send({'!'});
+    s.Await({0x7E});
+  });
+  NetPort port;
+  ASSERT_TRUE(port.Open(server.Url()));
+  EXPECT_EQ(port.WaitReadable(2000), serialport::WaitResult::Ready);
+  const auto lines = port.ModemLines();
+  ASSERT_TRUE(lines.has_value());
+  EXPECT_EQ(*lines, serialport::kLineCts | serialport::kLineDsr);
+  std::uint8_t c = 0;
+  EXPECT_EQ(port.Read(&c, 1), 1);
+  EXPECT_EQ(c, '!');
+  const std::uint8_t bye = 0x7E;
+  port.Write(&bye, 1);
+  server.Join();
+}
+
+TEST(NetPort, AServerThatRefusesTheComPortOptionIsNoRfc2217Server) {
+  ScriptedServer server([](ScriptedServer& s) {
+    s.Await({t::kIAC, t::kWILL, t::kComPort});
+    s.Send({t::kIAC, t::kDONT, t::kComPort});
+    s.Await({0x01, 0x02, 0x03});  // until the client hangs up
+  });
+  NetPort port;
+  const auto start = Clock::now();
+  EXPECT_FALSE(port.Open(server.Url()));
+  EXPECT_EQ(port.Problem(), serialport::NetProblem::NoComPort);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1000));
+  server.Join();
+}
+
+TEST(NetPort, DroppedMidReplyIsAHangUpThatKeepsTheCallersClock) {
+  ScriptedServer server([](ScriptedServer& s) {
+    s.Accept();
+    if (!s.Await({'?'})) return;
+    s.Send({'O'});
+    s.HangUp();
+  });
+  NetPort port;
+  ASSERT_TRUE(port.Open(server.Url()));
+  const std::uint8_t ask = '?';
+  EXPECT_EQ(port.Write(&ask, 1), 1);
+  server.Join();
+  std::uint8_t c = 0;
+  EXPECT_EQ(port.WaitReadable(1000), serialport::WaitResult::Ready);
+  EXPECT_EQ(port.Read(&c, 1), 1);
+  const auto start = Clock::now();
+  EXPECT_EQ(port.WaitReadable(150), serialport::WaitResult::Gone);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(140));
+  EXPECT_TRUE(port.Gone());
+  EXPECT_EQ(port.Read(&c, 1), -1);
+}
+
+}  // namespace
