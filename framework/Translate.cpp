@@ -21,18 +21,27 @@ std::string Translate(const char* context, const char* source) {
 }
 
 std::string FormatText(const std::string& text, std::initializer_list<std::string> arguments) {
-  const std::string* first = arguments.begin();
+  const auto digit = [&](std::size_t at) {
+    return at < text.size() && text[at] >= '0' && text[at] <= '9';
+  };
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-    const std::size_t n = next >= '1' && next <= '9' ? static_cast<std::size_t>(next - '1') : 9;
-    if (text[i] == '%' && n < arguments.size()) {
-      out += first[n];
-      ++i;
-    } else {
-      out += text[i];
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '%' || !digit(i + 1)) {
+      out += text[i++];
+      continue;
     }
+    // One or two digits, as Qt reads its markers.
+    const std::size_t end = digit(i + 2) ? i + 3 : i + 2;
+    std::size_t number = 0;
+    for (std::size_t d = i + 1; d < end; ++d) number = number * 10 + (text[d] - '0');
+    if (number >= 1 && number <= arguments.size()) {
+      out += arguments.begin()[number - 1];
+    } else {
+      out.append(text, i, end - i);
+    }
+    i = end;
   }
   return out;
 }

@@ -30,8 +30,8 @@ void SetTranslator(TTranslator translator);
 // The source text, translated when a translator is set and knows it.
 std::string Translate(const char* context, const char* source);
 
-// %1 to %9 replaced by the arguments at once, so an argument that holds "%2" stays as it is.
-// A number without an argument stays as written.
+// %1 to %99 replaced by the arguments at once, as Qt's arg() with several values does, so
+// an argument that holds "%2" stays as it is. A number without an argument stays as written.
 std::string FormatText(const std::string& text, std::initializer_list<std::string> arguments);
 
 }  // namespace fw

@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include "FormatText.h"
 #include "OpenFailureKind.h"
 #include "PortMap.h"
 #include "Translate.h"
@@ -36,7 +35,7 @@ std::string Tr(const char* source) {
 
 template <typename... Values>
 std::string Text(const char* source, const Values&... values) {
-  return app::FormatText(Tr(source), {std::string_view(values)...});
+  return fw::FormatText(Tr(source), {std::string(values)...});
 }
 
 // COM7 rather than \\.\COM7: the name Device Manager shows. Another device path is named

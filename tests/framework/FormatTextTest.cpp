@@ -25,10 +25,15 @@ TEST(FormatText, FillsEachNumberOnceAndLeavesTheRest) {
       {"ends with %", {}, "ends with %"},
       {"%0 and %1", {"x"}, "%0 and x"},
       {"", {"x"}, ""},
+      // Two digits are one number, as Qt reads them.
+      {"%12 is marker twelve", {"a", "b"}, "%12 is marker twelve"},
+      {"%123", {"a"}, "%123"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(fw::FormatText(c.text, c.arguments), c.expected) << c.text;
   }
+  EXPECT_EQ(fw::FormatText("%12/%1%10", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "X", "11", "L"}),
+            "L/1X");
 }
 
 class Translated {

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "FormatText.h"
 #include "Translate.h"
 #include "TranslationTable.h"
 #include "UiLanguage.h"
@@ -59,28 +58,6 @@ TEST(EnglishTexts, AnythingElseIsNotFound) {
   EXPECT_EQ(FindTranslation(table, nullptr, "終了"), nullptr);
   EXPECT_EQ(FindTranslation(table, "TFormMain", nullptr), nullptr);
   EXPECT_EQ(FindTranslation({}, "TFormMain", "終了"), nullptr);
-}
-
-TEST(FormatText, FillsEachMarkerOnceWithItsValue) {
-  const struct {
-    const char* text;
-    std::initializer_list<std::string_view> values;
-    const char* expected;
-  } cases[] = {
-      {"開けません：%1（%2）", {"COM7", "error 5"}, "開けません：COM7（error 5）"},
-      {"%2 before %1", {"a", "b"}, "b before a"},
-      // A value that holds a marker stays as it is.
-      {"%1 and %2", {"%2", "x"}, "%2 and x"},
-      {"%1%1", {"ab"}, "abab"},
-      {"no value: %3, %0, 100%", {"a"}, "no value: %3, %0, 100%"},
-      {"%12 is marker twelve", {"a", "b"}, "%12 is marker twelve"},
-      {"%", {"a"}, "%"},
-      {"", {"a"}, ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(FormatText(c.text, c.values), c.expected) << c.text;
-  std::initializer_list<std::string_view> twelve = {"1", "2", "3", "4",  "5",  "6",
-                                                    "7", "8", "9", "10", "11", "L"};
-  EXPECT_EQ(FormatText("%12/%1", twelve), "L/1");
 }
 
 TEST(UiLanguage, FirstOfTheListDecides) {
