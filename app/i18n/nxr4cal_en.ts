@@ -79,16 +79,16 @@
         <translation>try another speed</translation>
     </message>
     <message>
-        <source>装置がありません：%1（ケーブルと、デバイスマネージャーのCOM番号を確かめてください）</source>
-        <translation>no such device: %1 (check the cable, and the COM number in Device Manager)</translation>
+        <source>装置がありません：%1（ケーブルとデバイスマネージャーのCOM番号を確かめてください）</source>
+        <translation>no such device: %1 (check the cable and Device Manager&apos;s COM number)</translation>
     </message>
     <message>
         <source>アクセスが拒否されました：%1（使用中のプログラムを終了するか、管理者に確かめてください）</source>
         <translation>access denied: %1 (quit the program that uses it, or ask the administrator)</translation>
     </message>
     <message>
-        <source>装置がつながっていません：%1（アダプターをつなぎ直し、デバイスマネージャーのCOM番号を確かめてください）</source>
-        <translation>no device connected: %1 (plug the adapter in again, and check the COM number in Device Manager)</translation>
+        <source>装置がつながっていません：%1（アダプターをつなぎ直し、COM番号を確かめてください）</source>
+        <translation>no device connected: %1 (replug the adapter, check the COM number)</translation>
     </message>
     <message>
         <source>ネットワークポートの書き方が違います：%1（rfc2217://ホスト:ポート）</source>

@@ -17,11 +17,11 @@ using serialport::OpenFailureKind;
 // Each text whole on one line: lupdate and the check for texts outside the translation
 // file read them so.
 // clang-format off
-constexpr const char* kNoSuchPort = QT_TRANSLATE_NOOP("PortErrorText", "装置がありません：%1（ケーブルと、デバイスマネージャーのCOM番号を確かめてください）");
+constexpr const char* kNoSuchPort = QT_TRANSLATE_NOOP("PortErrorText", "装置がありません：%1（ケーブルとデバイスマネージャーのCOM番号を確かめてください）");
 constexpr const char* kInUse = QT_TRANSLATE_NOOP("PortErrorText", "%1が使用中です：%2（そのプログラムを終了してください）");
 constexpr const char* kAnotherProgram = QT_TRANSLATE_NOOP("PortErrorText", "ほかのプログラム");
 constexpr const char* kAccessDenied = QT_TRANSLATE_NOOP("PortErrorText", "アクセスが拒否されました：%1（使用中のプログラムを終了するか、管理者に確かめてください）");
-constexpr const char* kGone = QT_TRANSLATE_NOOP("PortErrorText", "装置がつながっていません：%1（アダプターをつなぎ直し、デバイスマネージャーのCOM番号を確かめてください）");
+constexpr const char* kGone = QT_TRANSLATE_NOOP("PortErrorText", "装置がつながっていません：%1（アダプターをつなぎ直し、COM番号を確かめてください）");
 constexpr const char* kNotSerial = QT_TRANSLATE_NOOP("PortErrorText", "シリアルポートではありません：%1（COM番号を確かめてください）");
 constexpr const char* kSettingsRefused = QT_TRANSLATE_NOOP("PortErrorText", "通信設定を受け付けません：%1（%2）");
 constexpr const char* kTryAnotherSpeed = QT_TRANSLATE_NOOP("PortErrorText", "速度を変えてみてください");

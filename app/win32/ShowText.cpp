@@ -54,7 +54,10 @@ bool ToStandardOutput(const std::string& text) {
 }
 
 bool ToParentConsole(const std::string& text) {
-  if (!::AttachConsole(ATTACH_PARENT_PROCESS)) return false;
+  // Already attached is what a program that has a console is told (Wine gives a window
+  // program its parent's): that one is used as it is.
+  const bool attached = ::AttachConsole(ATTACH_PARENT_PROCESS) != 0;
+  if (!attached && ::GetLastError() != ERROR_ACCESS_DENIED) return false;
   bool shown = false;
   {
     nxr4::UniqueHandle console(::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
@@ -62,9 +65,10 @@ bool ToParentConsole(const std::string& text) {
                                              OPEN_EXISTING, 0, nullptr));
     // The shell has printed its prompt already, as it does not wait for a window program:
     // the text starts on a line of its own.
-    shown = console.Valid() && WriteConsoleText(console.Get(), "\n" + text);
+    shown =
+        console.Valid() && IsConsole(console.Get()) && WriteConsoleText(console.Get(), "\n" + text);
   }
-  ::FreeConsole();
+  if (attached) ::FreeConsole();
   return shown;
 }
 

@@ -34,15 +34,12 @@ std::string Words(int error) {
 
 std::vector<Case> Cases() {
   const std::string noSuchPort =
-      "装置がありません：COM7（ケーブルと、デバイスマネージャーのCOM番号を確かめてください）";
+      "装置がありません：COM7（ケーブルとデバイスマネージャーのCOM番号を確かめてください）";
   const std::string noSuchPortEn =
-      "no such device: COM7 (check the cable, and the COM number in Device Manager)";
+      "no such device: COM7 (check the cable and Device Manager's COM number)";
   const std::string gone =
-      "装置がつながっていません：COM7（アダプターをつなぎ直し、デバイスマネージャーのCOM番号を確か"
-      "めてください）";
-  const std::string goneEn =
-      "no device connected: COM7 (plug the adapter in again, and check the COM number in Device "
-      "Manager)";
+      "装置がつながっていません：COM7（アダプターをつなぎ直し、COM番号を確かめてください）";
+  const std::string goneEn = "no device connected: COM7 (replug the adapter, check the COM number)";
   const std::string refused = "通信設定を受け付けません：COM7（速度を変えてみてください）";
   const std::string refusedEn = "port settings refused: COM7 (try another speed)";
   const std::string notSerial = "シリアルポートではありません：COM7（COM番号を確かめてください）";
@@ -77,8 +74,8 @@ std::vector<Case> Cases() {
        "ほかのプログラムが使用中です：COM12（そのプログラムを終了してください）",
        "in use by another program: COM12 (quit that program)"},
       {Problem(Failure::osOpen, ERROR_FILE_NOT_FOUND, R"(\\.\CNCA0)"),
-       R"(装置がありません：\\.\CNCA0（ケーブルと、デバイスマネージャーのCOM番号を確かめてください）)",
-       R"(no such device: \\.\CNCA0 (check the cable, and the COM number in Device Manager))"},
+       R"(装置がありません：\\.\CNCA0（ケーブルとデバイスマネージャーのCOM番号を確かめてください）)",
+       R"(no such device: \\.\CNCA0 (check the cable and Device Manager's COM number))"},
       // A path holding a marker is no marker.
       {Problem(Failure::osOpen, 0, R"(\\.\%2)"), R"(開けません：\\.\%2)", R"(cannot open: \\.\%2)"},
   };
@@ -113,7 +110,7 @@ TEST_F(PortErrorTextTest, ALastFailedConnectAsTheDriverReportsIt) {
     std::string text;
   } cases[] = {
       {COM_MISSING, "装置がありません：COM" + std::to_string(COM_MISSING) +
-                        "（ケーブルと、デバイスマネージャーのCOM番号を確かめてください）"},
+                        "（ケーブルとデバイスマネージャーのCOM番号を確かめてください）"},
       // A folder: Windows refuses it as it refuses a port another program holds.
       {COM_REFUSED, "アクセスが拒否されました：COM" + std::to_string(COM_REFUSED) +
                         "（使用中のプログラムを終了するか、管理者に確かめてください）"},

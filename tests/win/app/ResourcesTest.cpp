@@ -163,14 +163,12 @@ TEST(Resources, ManifestAsksForDpiCommonControlsAndUtf8) {
   EXPECT_NE(manifest.find(version), std::string::npos);
 }
 
-// The loader took the manifest: a typing error in one of its name spaces would leave each
-// of these at the system's default without a word.
+// The loader took the manifest: a typing error in one of its name spaces would leave these
+// at the system's default without a word (as they are for a program without it: comctl32
+// from system32, code page 1252).
 TEST(Resources, TheLoaderActsOnTheManifest) {
-  EXPECT_TRUE(::IsProcessDPIAware());
-  EXPECT_TRUE(::AreDpiAwarenessContextsEqual(::GetThreadDpiAwarenessContext(),
-                                             DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2) ||
-              ::GetAwarenessFromDpiAwarenessContext(::GetThreadDpiAwarenessContext()) ==
-                  DPI_AWARENESS_PER_MONITOR_AWARE);
+  // Not the DPI awareness: Wine 8 makes every program per-monitor aware (v1), with this
+  // manifest or without one, so only the manifest's text above says it.
 
   // Common controls 6 come from the side-by-side store, 5 from the system folder. (Wine's
   // version 6 says 5.81 in DllGetVersion: its path is what tells them apart.)

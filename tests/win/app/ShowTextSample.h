@@ -8,3 +8,5 @@ inline const std::string kSampleText = [] {
   for (int i = 0; i < 2000; ++i) text += "行 " + std::to_string(i) + "：校正記録\n";
   return text;
 }();
+
+inline const std::string kShortText = "nxr4cal 0.3.0\n使い方：nxr4cal [--no-record]\n";

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdlib>
+
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ShowText.h"
 #include "ShowTextSample.h"
@@ -23,9 +27,10 @@ struct ChildRun {
   bool ended = false;
 };
 
-// The child with out as its standard output (and no console of ours: a window program
-// has none).
-ChildRun RunChild(HANDLE out) {
+// The child with out as its standard output (null: none at all, as a window program
+// started from Explorer has), running meanwhile() while it runs.
+ChildRun RunChild(HANDLE out, const wchar_t* arguments = L"",
+                  const std::function<void(HANDLE process)>& meanwhile = {}) {
   STARTUPINFOW start{};
   start.cb = sizeof start;
   start.dwFlags = STARTF_USESTDHANDLES;
@@ -33,15 +38,16 @@ ChildRun RunChild(HANDLE out) {
   start.hStdOutput = out;
   start.hStdError = nullptr;
   PROCESS_INFORMATION info{};
-  std::wstring line = L"\"" + ChildPath() + L"\"";
+  std::wstring line = L"\"" + ChildPath() + L"\" " + arguments;
   ChildRun run;
-  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start,
-                        &info)) {
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, out != nullptr, 0, nullptr, nullptr,
+                        &start, &info)) {
     ADD_FAILURE() << "CreateProcess: " << ::GetLastError();
     return run;
   }
   nxr4::UniqueHandle process(info.hProcess);
   nxr4::UniqueHandle thread(info.hThread);
+  if (meanwhile) meanwhile(process.Get());
   run.ended = ::WaitForSingleObject(process.Get(), 30000) == WAIT_OBJECT_0;
   ::GetExitCodeProcess(process.Get(), &run.status);
   if (!run.ended) ::TerminateProcess(process.Get(), 1);
@@ -102,6 +108,71 @@ TEST(ShowText, IntoAPipeGetsTheTextByteForByte) {
   EXPECT_EQ(run.status, static_cast<DWORD>(app::ShownIn::Output));
   EXPECT_EQ(written.size(), kSampleText.size());
   EXPECT_TRUE(written == kSampleText) << written.substr(0, 200);
+}
+
+// The shell that started it has a console: the text goes there, and the shell's own
+// output and code page are left alone. Needs a console of its own (script(1) under Wine).
+TEST(ShowTextConsole, WithoutAnOutputGoesToTheStartingConsole) {
+  const HANDLE console = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  CONSOLE_SCREEN_BUFFER_INFO screen{};
+  if (!::GetConsoleScreenBufferInfo(console, &screen)) GTEST_SKIP() << "no console here";
+  const UINT codePage = ::GetConsoleOutputCP();
+  const ChildRun run = RunChild(nullptr, L"--short");
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.status, static_cast<DWORD>(app::ShownIn::Console));
+  EXPECT_EQ(::GetConsoleOutputCP(), codePage);
+
+  ASSERT_TRUE(::GetConsoleScreenBufferInfo(console, &screen));
+  std::wstring cells(static_cast<std::size_t>(screen.dwSize.X) * screen.dwSize.Y, L' ');
+  DWORD read = 0;
+  ASSERT_TRUE(::ReadConsoleOutputCharacterW(console, cells.data(), static_cast<DWORD>(cells.size()),
+                                            {0, 0}, &read));
+  cells.resize(read);
+  EXPECT_NE(cells.find(L"nxr4cal 0.3.0"), std::wstring::npos);
+  EXPECT_NE(cells.find(L"使い方"), std::wstring::npos);
+}
+
+struct BoxTexts {
+  std::vector<std::wstring> texts;
+};
+
+BOOL CALLBACK CollectText(HWND child, LPARAM found) {
+  wchar_t text[512];
+  const int n = ::GetWindowTextW(child, text, 512);
+  if (n > 0) reinterpret_cast<BoxTexts*>(found)->texts.emplace_back(text, n);
+  return TRUE;
+}
+
+// Neither an output nor a console: a message box says it, and the program ends when it is
+// answered. Needs a display (with-xvfb.sh).
+TEST(ShowTextBox, WithNoOutputAndNoConsoleShowsAMessageBox) {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr || *display == '\0') GTEST_SKIP() << "no display";
+  BoxTexts found;
+  HWND box = nullptr;
+  const ChildRun run = RunChild(nullptr, L"--short", [&](HANDLE process) {
+    for (int i = 0; i < 300 && box == nullptr; ++i) {
+      if (::WaitForSingleObject(process, 0) == WAIT_OBJECT_0) return;
+      box = ::FindWindowW(L"#32770", L"NXR4_Cal");
+      if (box == nullptr) ::Sleep(50);
+    }
+    if (box == nullptr) return;
+    ::EnumChildWindows(box, CollectText, reinterpret_cast<LPARAM>(&found));
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  ASSERT_NE(box, nullptr) << "no box captioned NXR4_Cal";
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.status, static_cast<DWORD>(app::ShownIn::Box));
+  std::wstring expected = L"nxr4cal 0.3.0\n使い方：nxr4cal [--no-record]\n";
+  bool shown = false;
+  for (const std::wstring& text : found.texts) {
+    std::wstring plain;
+    for (wchar_t c : text)
+      if (c != L'\r') plain += c;
+    // The box may drop the last line end.
+    shown = shown || plain == expected || plain + L"\n" == expected;
+  }
+  EXPECT_TRUE(shown) << found.texts.size() << " texts in the box";
 }
 
 }  // namespace
