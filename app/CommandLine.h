@@ -23,6 +23,8 @@ struct CommandLine {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 std::string HelpText(const std::string& recordPath);
+// The options both systems take, for the help.
+std::string OptionsText(const std::string& recordPath);
 std::string VersionText();
 
 }  // namespace app

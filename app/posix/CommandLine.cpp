@@ -4,8 +4,6 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
-#include "Version.h"
-
 namespace app {
 
 namespace {
@@ -92,25 +90,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 std::string HelpText(const std::string& recordPath) {
   return "Usage: nxr4cal [OPTION]... [Qt option]...\n"
          "Sets up and calibrates an NXR4 load-measuring unit over a serial port.\n"
-         "\n"
-         "  --no-record    do not add this run's operations to the calibration record\n"
-         "                 (" +
-         recordPath +
-         ")\n"
-         "  --trace FILE   write every command line sent and every byte received to FILE,\n"
-         "                 with milliseconds since start ('-' for standard error)\n"
-         "  -h, --help     print this help and end\n"
-         "  -v, --version  print the version and end\n"
+         "\n" +
+         OptionsText(recordPath) +
          "\n"
          "Qt's own options work as in every Qt program: -platform NAME, -display NAME,\n"
          "-style NAME, -geometry WxH+X+Y, -reverse, ...\n"
          "\n"
          "COMn opens the device that the link ~/.config/nxr4cal/ports/COMn points to, else\n"
          "/dev/ttyS<n-1>. Only one copy runs per user.\n";
-}
-
-std::string VersionText() {
-  return std::string("nxr4cal ") + nxr4::kVersion + "\n";
 }
 
 }  // namespace app

@@ -1,7 +1,5 @@
 #include "CommandLine.h"
 
-#include "Version.h"
-
 namespace app {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
@@ -47,22 +45,11 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 std::string HelpText(const std::string& recordPath) {
   return "Usage: nxr4cal [OPTION]...\n"
          "Sets up and calibrates an NXR4 load-measuring unit over a serial port.\n"
-         "\n"
-         "  --no-record    do not add this run's operations to the calibration record\n"
-         "                 (" +
-         recordPath +
-         ")\n"
-         "  --trace FILE   write every command line sent and every byte received to FILE,\n"
-         "                 with milliseconds since start ('-' for standard error)\n"
-         "  -h, --help     print this help and end\n"
-         "  -v, --version  print the version and end\n"
+         "\n" +
+         OptionsText(recordPath) +
          "\n"
          "COMn is the Windows port of that number, as Device Manager lists it under\n"
          "\"Ports (COM & LPT)\". Only one copy runs in a Windows session.\n";
-}
-
-std::string VersionText() {
-  return std::string("nxr4cal ") + nxr4::kVersion + "\n";
 }
 
 }  // namespace app

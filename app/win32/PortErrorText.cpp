@@ -38,24 +38,10 @@ std::string Text(const char* source, const Values&... values) {
   return fw::FormatText(Tr(source), {std::string(values)...});
 }
 
-// COM7 rather than \\.\COM7: the name Device Manager shows. Another device path is named
-// as it was given.
-std::string PortName(const std::string& device) {
-  const auto n = portmap::ComNumber(device);
-  return n ? "COM" + std::to_string(*n) : device;
-}
-
-// In English, as nxr4ctl gives them, with the number to search for.
-std::string SystemWords(int error) {
-  const std::string words = nxr4::SystemWords(static_cast<DWORD>(error));
-  const std::string number = "error " + std::to_string(error);
-  return words == number ? number : number + ": " + words;
-}
-
 }  // namespace
 
 std::string PortProblemText(const PortProblem& problem) {
-  const std::string port = PortName(problem.device);
+  const std::string port = serialport::PortNameOf(problem.device);
   switch (serialport::KindOf(problem.stage, problem.error)) {
     case OpenFailureKind::None:
       return {};
@@ -75,12 +61,12 @@ std::string PortProblemText(const PortProblem& problem) {
       // A speed or a frame the driver does not do, as a rule.
       if (problem.error == 0 || problem.error == ERROR_INVALID_PARAMETER)
         return Text(kSettingsRefused, port, Tr(kTryAnotherSpeed));
-      return Text(kSettingsRefused, port, SystemWords(problem.error));
+      return Text(kSettingsRefused, port, serialport::ErrorWords(problem.error));
     case OpenFailureKind::Other:
       break;
   }
   if (problem.error == 0) return Text(kCannotOpen, port);
-  return Text(kCannotOpenBecause, port, SystemWords(problem.error));
+  return Text(kCannotOpenBecause, port, serialport::ErrorWords(problem.error));
 }
 
 PortProblem PortProblemOf(const TSerialDriver& driver) {

@@ -13,18 +13,6 @@ namespace {
 
 using Failure = TSerialDriver::TOpenFailure;
 
-// COM7 rather than \\.\COM7: the name Device Manager shows.
-std::string PortName(const std::string& device) {
-  const auto n = portmap::ComNumber(device);
-  return n ? "COM" + std::to_string(*n) : device;
-}
-
-std::string SystemWords(int error) {
-  const std::string words = nxr4::SystemWords(static_cast<DWORD>(error));
-  const std::string number = "error " + std::to_string(error);
-  return words == number ? number : number + ": " + words;
-}
-
 std::string NotConnected(const std::string& port) {
   return "the device is not connected: " + port +
          " (plug the adapter in again, and check the COM number in Device Manager)";
@@ -35,7 +23,7 @@ std::string NotConnected(const std::string& port) {
 std::string PortFailureText(const Failure& failure) {
   if (failure.Net != serialport::NetProblem::None) return NetFailureText(failure);
   using serialport::OpenFailureKind;
-  const std::string port = PortName(failure.Device);
+  const std::string port = serialport::PortNameOf(failure.Device);
   switch (serialport::KindOf(failure)) {
     case OpenFailureKind::None:
       return {};
@@ -53,13 +41,14 @@ std::string PortFailureText(const Failure& failure) {
       // A speed or a frame the driver does not do.
       if (failure.Error == 0 || failure.Error == ERROR_INVALID_PARAMETER)
         return port + " does not take the line settings (try another speed)";
-      return port + " does not take the line settings (" + SystemWords(failure.Error) + ")";
+      return port + " does not take the line settings (" + serialport::ErrorWords(failure.Error) +
+             ")";
     case OpenFailureKind::Other:
       break;
   }
   // Only an open fails for another reason.
   if (failure.Error == 0) return "cannot open " + port;
-  return "cannot open " + port + " (" + SystemWords(failure.Error) + ")";
+  return "cannot open " + port + " (" + serialport::ErrorWords(failure.Error) + ")";
 }
 
 bool PortWasHeld(const TSerialDriver::TOpenFailure& failure) {

@@ -5,7 +5,11 @@
 // error codes for both.
 #include <windows.h>
 
+#include <string>
+
+#include "PortMap.h"
 #include "SerialDrv.h"
+#include "Utf16.h"
 
 namespace serialport {
 
@@ -62,6 +66,20 @@ inline OpenFailureKind KindOf(TSerialDriver::TOpenFailure::TStage stage, int err
 
 inline OpenFailureKind KindOf(const TSerialDriver::TOpenFailure& failure) {
   return KindOf(failure.Stage, failure.Error);
+}
+
+// COM7 rather than \\.\COM7: the name Device Manager shows. Another device path is named
+// as it was given.
+inline std::string PortNameOf(const std::string& device) {
+  const auto n = portmap::ComNumber(device);
+  return n ? "COM" + std::to_string(*n) : device;
+}
+
+// The system's words in English, with the number to search for.
+inline std::string ErrorWords(int error) {
+  const std::string words = nxr4::SystemWords(static_cast<DWORD>(error));
+  const std::string number = "error " + std::to_string(error);
+  return words == number ? number : number + ": " + words;
 }
 
 }  // namespace serialport

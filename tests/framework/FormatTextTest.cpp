@@ -32,8 +32,9 @@ TEST(FormatText, FillsEachNumberOnceAndLeavesTheRest) {
   for (const Case& c : cases) {
     EXPECT_EQ(fw::FormatText(c.text, c.arguments), c.expected) << c.text;
   }
-  EXPECT_EQ(fw::FormatText("%12/%1%10", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "X", "11", "L"}),
-            "L/1X");
+  EXPECT_EQ(
+      fw::FormatText("%12/%1%10", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "X", "11", "L"}),
+      "L/1X");
 }
 
 class Translated {
