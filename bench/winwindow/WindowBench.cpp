@@ -179,11 +179,17 @@ void Tool(winwin::Driver& driver, const winwin::WineDesktop& desktop, int runs, 
       " a core (goal <= 1 %%)\n",
       used, wall, 100.0 * used / wall);
 
+  // A check that found its unit holds the port list until the next check: a new window
+  // chooses the silent unit's port, and after a failed check the list stays open.
+  Must(driver, {"click", Handle(driver, window, "QuitBtn")});
+  Must(driver, {"exit", pid, 20000});
+  const Json again = Must(driver, {"launch", "\"" + WindowsPath(NXR4CAL_EXE) + "\""})["pid"];
+  const Json checking = Must(driver, {"shown", again, kTitle, 60000})["hwnd"];
   std::vector<double> ms;
   for (int i = 0; i < runs; ++i) {
-    Must(driver, {"select", Handle(driver, window, "ComboBox1"), 3});
+    Must(driver, {"select", Handle(driver, checking, "ComboBox1"), 3});
     const Json box =
-        Must(driver, {"clickbox", Handle(driver, window, "CheckBtn"), "NXR4 Cal", 5000});
+        Must(driver, {"clickbox", Handle(driver, checking, "CheckBtn"), "NXR4 Cal", 5000});
     ms.push_back(box["ms"].get<double>());
     Must(driver, {"press", box["hwnd"], "OK"});
     Must(driver, {"gone", box["hwnd"], 5000});
@@ -194,8 +200,8 @@ void Tool(winwin::Driver& driver, const winwin::WineDesktop& desktop, int runs, 
       Median(ms), *std::max_element(ms.begin(), ms.end()));
   std::printf("  less the bare window's click to box (%.2f ms): %.2f ms\n", boxFloor,
               Median(ms) - boxFloor);
-  Must(driver, {"click", Handle(driver, window, "QuitBtn")});
-  Must(driver, {"exit", pid, 20000});
+  Must(driver, {"click", Handle(driver, checking, "QuitBtn")});
+  Must(driver, {"exit", again, 20000});
 }
 
 }  // namespace
