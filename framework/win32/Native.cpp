@@ -1,6 +1,8 @@
 #include "Native.h"
 
 #include <atomic>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "Application.h"
@@ -14,6 +16,21 @@ constexpr wchar_t kControlProperty[] = L"fw.TNativeControl";
 constexpr wchar_t kParkingClass[] = L"TParkingWindow";
 // Child ids stay clear of IDOK and IDCANCEL, which the dialog keys send.
 std::atomic<int> nextId{100};
+
+// One font object for each face, size and weight, shared by the controls that draw in it:
+// a window's controls ask for the same two or three, over and over while it is built, and
+// under Wine each new one costs a search through the system's fonts.
+HFONT SharedFont(const TFont& font, int pixels) {
+  using Key = std::tuple<std::string, int, bool>;
+  static std::map<Key, win32::UniqueFont> fonts;
+  win32::UniqueFont& entry = fonts[Key{font.Name, pixels, font.Bold}];
+  if (!entry)
+    entry.Reset(::CreateFontW(-pixels, 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
+                              FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                              DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                              win32::Wide(font.Name).c_str()));
+  return entry.Get();
+}
 
 win32::UniqueWindow& Parking() {
   static win32::UniqueWindow parking;
@@ -31,7 +48,9 @@ TNativeControl::TNativeControl(Kind kind, const wchar_t* className, DWORD style,
                                   0, parent, id, win32::Instance(), nullptr));
   if (!window_) throw std::runtime_error("CreateWindowEx failed");
   ::SetPropW(Handle(), kControlProperty, this);
-  Refresh();
+  // A child gets its font and place once it has its parent: in the parking window they
+  // would only be worked out again.
+  if (form) Refresh();
 }
 
 TNativeControl::~TNativeControl() {
@@ -61,14 +80,13 @@ TFont TNativeControl::EffectiveFont() const {
 }
 
 void TNativeControl::ApplyFont() {
-  const TFont font = EffectiveFont();
-  win32::UniqueFont created(
-      ::CreateFontW(-Scale(font.Height), 0, 0, 0, font.Bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
-                    FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                    DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, win32::Wide(font.Name).c_str()));
-  if (!created) return;
-  ::SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(created.Get()), TRUE);
-  font_ = std::move(created);  // the old one only once the window has let go of it
+  const TFont wanted = EffectiveFont();
+  HFONT font = SharedFont(wanted, Scale(wanted.Height));
+  if (font == nullptr || font == font_) return;
+  // Redrawn at once only when it shows: a window being built is drawn once, when shown.
+  ::SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font),
+                 ::IsWindowVisible(Handle()) ? TRUE : FALSE);
+  font_ = font;
 }
 
 void TNativeControl::ApplyBounds() {
@@ -80,7 +98,7 @@ void TNativeControl::ApplyBounds() {
       // Sized to the text in its font, as drawn.
       const std::wstring text = win32::Wide(win32::WindowText(Handle()));
       HDC dc = ::GetDC(Handle());
-      HGDIOBJ old = ::SelectObject(dc, font_.Get());
+      HGDIOBJ old = ::SelectObject(dc, font_);
       RECT r{0, 0, 0, 0};
       ::DrawTextW(dc, text.empty() ? L" " : text.c_str(), -1, &r,
                   DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);

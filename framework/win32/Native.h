@@ -37,7 +37,7 @@ class TNativeControl {
 
   // The control's own font, else its parent's, else the framework's default.
   TFont EffectiveFont() const;
-  HFONT Font() const noexcept { return font_.Get(); }
+  HFONT Font() const noexcept { return font_; }
 
   // Font and place again at the window's DPI, then the same for every child control.
   void Refresh();
@@ -58,7 +58,7 @@ class TNativeControl {
   void ApplyFont();
 
   win32::UniqueWindow window_;
-  win32::UniqueFont font_;
+  HFONT font_ = nullptr;  // one of the shared fonts, which outlive every window
 };
 
 // The control's window, for the back end and for tests that work through Win32.
