@@ -116,18 +116,29 @@ void TNativeControl::ApplyBounds() {
       const int closed = Scale(height);
       ::SetWindowPos(Handle(), nullptr, Scale(left), Scale(top), Scale(width), closed + Scale(200),
                      flags);
-      RECT r;
-      ::GetWindowRect(Handle(), &r);
-      const LRESULT field = ::SendMessageW(Handle(), CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
-      const LRESULT wanted = field + (closed - (r.bottom - r.top));
-      if (field != CB_ERR && wanted > 0 && wanted != field)
-        ::SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), wanted);
+      FitSelectionField(closed);
       return;
     }
     default:
       ::SetWindowPos(Handle(), nullptr, Scale(left), Scale(top), Scale(width), Scale(height),
                      flags);
       return;
+  }
+}
+
+void TNativeControl::FitSelectionField(int closed) {
+  LRESULT field = ::SendMessageW(Handle(), CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+  if (field == CB_ERR) return;
+  // Corrected by what the box came out at, not by what CB_GETITEMHEIGHT says: Wine's field
+  // is two pixels taller than the height CB_SETITEMHEIGHT was given, and it answers with
+  // the taller one.
+  for (int i = 0; i < 3; ++i) {
+    RECT r;
+    ::GetWindowRect(Handle(), &r);
+    const int off = closed - (r.bottom - r.top);
+    if (off == 0 || field + off <= 0) return;
+    field += off;
+    ::SendMessageW(Handle(), CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
   }
 }
 

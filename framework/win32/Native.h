@@ -56,6 +56,8 @@ class TNativeControl {
 
  private:
   void ApplyFont();
+  // A drop-down list's selection field, set so that the closed box is this high.
+  void FitSelectionField(int closed);
 
   win32::UniqueWindow window_;
   HFONT font_ = nullptr;  // one of the shared fonts, which outlive every window

@@ -3,7 +3,6 @@
 // need, and its checks fail where the window differs.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -18,19 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kTitle = "NXR4 設定/校正プログラム";
-
-// Wine keeps a closed drop-down list at its font's height: the bare window asks for the
-// layout's heights (CB_SETITEMHEIGHT) and does not get them.
-const std::vector<std::string> kWinesComboHeights = {
-    "ComboBox1: 73x22, not 73x20", "ComboBox3: 81x23, not 81x21", "ComboBox4: 81x23, not 81x21"};
-
-std::vector<std::string> WithoutComboHeights(std::vector<std::string> differences) {
-  std::erase_if(differences, [](const std::string& d) {
-    return std::find(kWinesComboHeights.begin(), kWinesComboHeights.end(), d) !=
-           kWinesComboHeights.end();
-  });
-  return differences;
-}
 
 class BareWindow : public testing::Test {
  protected:
@@ -69,7 +55,7 @@ class BareWindow : public testing::Test {
 TEST_F(BareWindow, HasTheWindowsLayoutFoundByClassAndPlace) {
   Start();
   const Json controls = Controls();
-  EXPECT_EQ(LayoutDifferences(controls), kWinesComboHeights);
+  EXPECT_EQ(LayoutDifferences(controls), std::vector<std::string>{});
   const Json ports = Control(controls, "ComboBox1");
   ASSERT_EQ(ports["items"].size(), 21u);
   EXPECT_EQ(ports["items"][19], "COM20");
@@ -96,7 +82,7 @@ class LayoutCheck : public BareWindow, public testing::WithParamInterface<Broken
 
 TEST_P(LayoutCheck, NamesWhatDiffers) {
   Start(GetParam().options);
-  EXPECT_EQ(WithoutComboHeights(LayoutDifferences(Controls())), GetParam().differences);
+  EXPECT_EQ(LayoutDifferences(Controls()), GetParam().differences);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -17,6 +17,7 @@ struct CheckCase {
   bool noUnit;
   const char* status;  // a prefix of it when it ends in "..."
   const char* box;     // the message box's text, or null for none
+  ControlState state;
   Lines received;
 };
 
@@ -48,7 +49,7 @@ TEST_P(ConnectionCheck, EndsWithItsTextBoxAndState) {
     AwaitStatus(status);
   }
   EXPECT_FALSE(Ask({"box", "NXR4 Cal", 200})["ok"].get<bool>()) << "no other box";
-  EXPECT_EQ(State(), status == kChecked ? kConnected : kNotConnected);
+  EXPECT_EQ(State(), c.state);
   if (!c.noUnit) {
     EXPECT_EQ(Received(), c.received);
   }
@@ -58,32 +59,38 @@ const Lines kIdentify = {"?", "U?", "V?"};
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, ConnectionCheck,
-    testing::Values(CheckCase{"Ok", {}, false, kChecked, nullptr, kIdentify},
-                    CheckCase{"DetailShownAsSent",
-                              {"--detail", "Z-9x"},
-                              false,
-                              "NXR4 ユニット接続確認できました : Z-9x",
-                              nullptr,
-                              kIdentify},
-                    CheckCase{"PortMissing", {}, true, "COMポートが開けません ... ", nullptr, {}},
-                    CheckCase{"SilentUnit",
-                              {"--fault", "silent"},
-                              false,
-                              "NXR4 ユニット 接続エラー",
-                              "NXR4 ユニットが確認できません",
-                              {"?"}},
-                    CheckCase{"WrongIdentifier",
-                              {"--fault", "wrong-id"},
-                              false,
-                              "NXR4 ユニット 接続エラー",
-                              "NXR4 ユニットが確認できません",
-                              {"?", "U?"}},
-                    CheckCase{"ShortReplies",
-                              {"--fault", "short"},
-                              false,
-                              "NXR4 ユニット 接続エラー",
-                              "NXR4 ユニットが確認できません",
-                              {"?"}}),
+    testing::Values(
+        CheckCase{"Ok", {}, false, kChecked, nullptr, kConnected, kIdentify},
+        CheckCase{"DetailShownAsSent",
+                  {"--detail", "Z-9x"},
+                  false,
+                  "NXR4 ユニット接続確認できました : Z-9x",
+                  nullptr,
+                  kConnected,
+                  kIdentify},
+        CheckCase{
+            "PortMissing", {}, true, "COMポートが開けません ... ", nullptr, kNotConnected, {}},
+        CheckCase{"SilentUnit",
+                  {"--fault", "silent"},
+                  false,
+                  "NXR4 ユニット 接続エラー",
+                  "NXR4 ユニットが確認できません",
+                  kNotConnected,
+                  {"?"}},
+        CheckCase{"WrongIdentifier",
+                  {"--fault", "wrong-id"},
+                  false,
+                  "NXR4 ユニット 接続エラー",
+                  "NXR4 ユニットが確認できません",
+                  kNotConnected,
+                  {"?", "U?"}},
+        CheckCase{"ShortReplies",
+                  {"--fault", "short"},
+                  false,
+                  "NXR4 ユニット 接続エラー",
+                  "NXR4 ユニットが確認できません",
+                  kNotConnected,
+                  {"?"}}),
     [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
 
 struct OperationCase {

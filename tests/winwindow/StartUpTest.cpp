@@ -50,20 +50,23 @@ TEST_F(ToolWindow, StartsCentredWithItsLayoutAndStartValues) {
 TEST_F(ToolWindow, TabGoesThroughTheListsEditsAndBoxesNeverTheButtons) {
   Start();
   ASSERT_TRUE(Ask({"forward", window})["ok"].get<bool>());
-  std::vector<std::string> order;
-  Json focus = Ask({"focus", window})["focus"];
-  for (int i = 0; i < 9; ++i) {
-    ASSERT_TRUE(Ask({"keys", "tab"})["ok"].get<bool>());
+  const auto tab = [&](Json& focus) {
+    EXPECT_TRUE(Ask({"keys", "tab"})["ok"].get<bool>());
     focus = Ask({"focus", window, focus, 5000})["focus"];
-    order.push_back(NameOf(controls, focus));
-  }
-  // Where the focus was before the first Tab decides where the round begins.
-  const auto first = std::find(order.begin(), order.end(), "ComboBox1");
-  ASSERT_NE(first, order.end());
-  std::rotate(order.begin(), first, order.end());
-  EXPECT_EQ(order,
-            (std::vector<std::string>{"ComboBox1", "Edit2", "ComboBox3", "ComboBox4", "Edit1",
-                                      "Edit3", "CheckBox1", "CheckBox2", "ComboBox1"}));
+    return NameOf(controls, focus);
+  };
+  Json focus = Ask({"focus", window})["focus"];
+  // One round: eight Tabs from wherever the focus began (the window gives it to the first
+  // list), each to another control.
+  std::vector<std::string> round;
+  for (int i = 0; i < 8; ++i) round.push_back(tab(focus));
+  const std::string closing = tab(focus);
+  EXPECT_EQ(closing, round.front()) << "the ninth Tab begins the round again";
+  const auto first = std::find(round.begin(), round.end(), "ComboBox1");
+  ASSERT_NE(first, round.end());
+  std::rotate(round.begin(), first, round.end());
+  EXPECT_EQ(round, (std::vector<std::string>{"ComboBox1", "Edit2", "ComboBox3", "ComboBox4",
+                                             "Edit1", "Edit3", "CheckBox1", "CheckBox2"}));
 }
 
 TEST_F(ToolWindow, TheSpeedBoxesExcludeEachOther) {

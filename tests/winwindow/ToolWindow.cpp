@@ -70,6 +70,12 @@ Json ToolWindow::Read(const std::string& name) {
   return Control(c, name);
 }
 
+std::string ToolWindow::Status() {
+  const Json answer = driver->Ask({"text", Handle("Edit3")});
+  EXPECT_TRUE(answer["ok"].get<bool>()) << "status line: " << answer;
+  return answer.value("text", "");
+}
+
 bool ToolWindow::AwaitStatus(const std::string& text, int limitMs) {
   const Json answer = driver->Ask({"await", Handle("Edit3"), text, limitMs});
   EXPECT_TRUE(answer["ok"].get<bool>())

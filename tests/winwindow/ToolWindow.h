@@ -45,7 +45,9 @@ class ToolWindow : public testing::Test {
 
   Json Handle(const std::string& name) const;
   Json Read(const std::string& name);
-  std::string Status() { return Read("Edit3").value("text", ""); }
+  // The status line alone: a window in its long wait answers one message a slice, so a
+  // read of every control would outlast the wait.
+  std::string Status();
   // Until the status line says this; a test failure when it does not within the limit.
   bool AwaitStatus(const std::string& text, int limitMs = 20000);
   ControlState State();

@@ -10,6 +10,9 @@ namespace windrive {
 
 namespace {
 
+// Long enough for a program busy painting, short enough to tell one that never takes it.
+constexpr ULONGLONG kForwardMs = 5000;
+
 Json Refused(const std::string& why) {
   return {{"ok", false}, {"error", why}};
 }
@@ -150,6 +153,13 @@ Json Type(const std::string& text) {
 Json BringForward(HWND top) {
   if (!::IsWindow(top)) return Refused("no such window");
   if (!::SetForegroundWindow(top)) return Refused("SetForegroundWindow refused");
+  // Wine hands another process's window the activation in that process's turn; until then
+  // the foreground is nobody's, and keys typed meanwhile would be lost.
+  const ULONGLONG deadline = ::GetTickCount64() + kForwardMs;
+  while (::GetForegroundWindow() != top) {
+    if (::GetTickCount64() >= deadline) return Refused("not in the foreground in time");
+    ::Sleep(2);
+  }
   return Done();
 }
 

@@ -190,13 +190,17 @@ class Builder {
     if (combo == nullptr) return nullptr;
     for (const auto& entry : entries)
       ::SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
-    // Wine keeps the closed field at its font's height whatever CB_SETITEMHEIGHT says; the
-    // window asks for it all the same, as a program written for Windows would.
-    RECT r;
-    ::GetWindowRect(combo, &r);
-    const auto item = ::SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
-    ::SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1),
-                   item + height - (r.bottom - r.top));
+    // Corrected by the height the box came out at: Wine makes the field two pixels taller
+    // than CB_SETITEMHEIGHT asks, and CB_GETITEMHEIGHT answers with the taller one.
+    auto field = ::SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+    for (int i = 0; i < 3 && field != CB_ERR; ++i) {
+      RECT r;
+      ::GetWindowRect(combo, &r);
+      const int off = height - (r.bottom - r.top);
+      if (off == 0 || field + off <= 0) break;
+      field += off;
+      ::SendMessageW(combo, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), field);
+    }
     ::SendMessageW(combo, CB_SETCURSEL, 0, 0);
     return combo;
   }

@@ -30,6 +30,7 @@ constexpr const char* kHelp = R"(commands, each a JSON array:
   ["controls", HWND]                  every control below the window
   ["focus", HWND]                     focused control of the window's thread
   ["focus", HWND, FROM, LIMIT_MS]     the same once it is no longer FROM
+  ["text", HWND]                      the control's text alone (two messages, not a list)
   ["await", HWND, TEXT, LIMIT_MS]     until the control's text is TEXT
   ["foreground"]                      the foreground window
   ["styles", HWND]                    window styles and DPI
@@ -41,7 +42,7 @@ constexpr const char* kHelp = R"(commands, each a JSON array:
   ["settext", HWND, TEXT]             WM_SETTEXT
   ["keys", KEY...]                    tab, shift+tab, enter, space, escape, up, down, ...
   ["type", TEXT]                      characters typed
-  ["forward", HWND]                   SetForegroundWindow
+  ["forward", HWND]                   SetForegroundWindow, until it is the foreground
   ["own"]                             a window of the driver's own, in the foreground
   ["ping", HWND, LIMIT_MS]            SendMessageTimeout(WM_NULL, SMTO_ABORTIFHUNG)
   ["launch", COMMAND_LINE]            a program started; its pid
@@ -123,6 +124,12 @@ std::map<std::string, Command> Commands(windrive::Processes& processes) {
              return focus;
            ::Sleep(2);
          }
+       }},
+      {"text",
+       [](const Json& a) {
+         const HWND control = WindowOf(a.at(1));
+         if (!::IsWindow(control)) return Refused("no such window");
+         return Json{{"ok", true}, {"text", windrive::TextOf(control)}};
        }},
       {"await",
        [](const Json& a) {

@@ -3,7 +3,10 @@
 // as NXR4_EXPECT_DPI.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "Application.h"
 #include "NXR4_Cal_Main.h"
@@ -24,8 +27,8 @@ using Getter = fw::TControl* (*)(const TFormMain&);
 struct Placement {
   const char* name;
   Getter control;
-  Getter panel;                   // null: on the window itself
-  int left, top, width, height;   // width 0: a label, sized to its text
+  Getter panel;                  // null: on the window itself
+  int left, top, width, height;  // width 0: a label, sized to its text
   const char* font;
   int fontHeight;
   bool bold;
@@ -42,18 +45,13 @@ const Placement kLayout[] = {
     {CONTROL(Label7), PANEL(Panel1), 24, 28, 0, 0, kGothic, 16, false},
     {CONTROL(Edit2), PANEL(Panel1), 136, 24, 73, 24, kGothic, 16, true},
     {CONTROL(Label8), PANEL(Panel1), 24, 62, 0, 0, kGothic, 16, false},
-    {CONTROL(ComboBox3), PANEL(Panel1), 136, 60, 81, 21, kPGothic, 13,
-     true},
+    {CONTROL(ComboBox3), PANEL(Panel1), 136, 60, 81, 21, kPGothic, 13, true},
     {CONTROL(Label9), PANEL(Panel1), 24, 94, 0, 0, kGothic, 16, false},
-    {CONTROL(ComboBox4), PANEL(Panel1), 136, 92, 81, 21, kPGothic, 13,
-     true},
-    {CONTROL(Button1), PANEL(Panel1), 32, 136, 75, 25, kPGothic, 12,
-     false},
-    {CONTROL(Button2), PANEL(Panel1), 136, 136, 75, 25, kPGothic, 12,
-     false},
+    {CONTROL(ComboBox4), PANEL(Panel1), 136, 92, 81, 21, kPGothic, 13, true},
+    {CONTROL(Button1), PANEL(Panel1), 32, 136, 75, 25, kPGothic, 12, false},
+    {CONTROL(Button2), PANEL(Panel1), 136, 136, 75, 25, kPGothic, 12, false},
     {CONTROL(Panel2), nullptr, 272, 56, 185, 73, kPGothic, 12, false},
-    {CONTROL(Cal_Zero_Btn), PANEL(Panel2), 48, 24, 89, 25, kPGothic,
-     12, false},
+    {CONTROL(Cal_Zero_Btn), PANEL(Panel2), 48, 24, 89, 25, kPGothic, 12, false},
     {CONTROL(Panel3), nullptr, 272, 136, 185, 97, kPGothic, 12, false},
     {CONTROL(Label1), PANEL(Panel3), 16, 21, 0, 0, kPGothic, 16, false},
     {CONTROL(Edit1), PANEL(Panel3), 88, 17, 81, 24, kGothic, 16, true},
@@ -143,13 +141,20 @@ TEST_F(WindowTest, EveryControlInItsFontAtItsHeightInRealPixels) {
     HGDIOBJ old = ::SelectObject(dc, font);
     TEXTMETRICW metrics{};
     ::GetTextMetricsW(dc, &metrics);
-    wchar_t face[LF_FACESIZE] = L"";
-    ::GetTextFaceW(dc, LF_FACESIZE, face);
+    // The font file's own name: Wine gives a replaced face the name it was asked by.
+    std::wstring face;
+    if (const UINT size = ::GetOutlineTextMetricsW(dc, 0, nullptr); size > 0) {
+      std::vector<char> buffer(size);
+      auto* outline = reinterpret_cast<OUTLINETEXTMETRICW*>(buffer.data());
+      if (::GetOutlineTextMetricsW(dc, size, outline) != 0)
+        face = reinterpret_cast<const wchar_t*>(
+            buffer.data() + reinterpret_cast<std::uintptr_t>(outline->otmpFullName));
+    }
     ::SelectObject(dc, old);
     ::ReleaseDC(Window(p), dc);
     EXPECT_EQ(metrics.tmHeight - metrics.tmInternalLeading, Scale(p.fontHeight));
     EXPECT_EQ(metrics.tmCharSet, SHIFTJIS_CHARSET);
-    EXPECT_NE(std::wstring(face).find(L"IPA"), std::wstring::npos) << nxr4::Narrow(face);
+    EXPECT_NE(face.find(L"IPA"), std::wstring::npos) << nxr4::Narrow(face);
   }
 }
 
@@ -158,9 +163,11 @@ TEST_F(WindowTest, TheTabKeyGoesThroughTheInputsInTheirOrderAndRoundAgain) {
   ::SetForegroundWindow(fw::HandleOf(form.get()));
   fwtest::PumpFor(100ms);
   const std::vector<std::pair<const char*, fw::TControl*>> expected = {
-      {"Edit2", form->Edit2},         {"ComboBox3", form->ComboBox3}, {"ComboBox4", form->ComboBox4},
-      {"Edit1", form->Edit1},         {"Edit3", form->Edit3},         {"CheckBox1", form->CheckBox1},
-      {"CheckBox2", form->CheckBox2}, {"ComboBox1", form->ComboBox1}, {"Edit2", form->Edit2},
+      {"Edit2", form->Edit2},         {"ComboBox3", form->ComboBox3},
+      {"ComboBox4", form->ComboBox4}, {"Edit1", form->Edit1},
+      {"Edit3", form->Edit3},         {"CheckBox1", form->CheckBox1},
+      {"CheckBox2", form->CheckBox2}, {"ComboBox1", form->ComboBox1},
+      {"Edit2", form->Edit2},
   };
   // The window starts on the first of them.
   EXPECT_EQ(::GetFocus(), fw::HandleOf(form->ComboBox1));

@@ -14,6 +14,7 @@ prefix=$build/wineprefix-gui-$dpi
 export LOCPATH=$locales LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
 export WINEDEBUG=${WINEDEBUG:--all}
 
+# The prefix is made under a lock of its own: wine-run.sh takes "$prefix.lock" inside.
 (
   flock 9
   # Debian 12 has no ja_JP locale unless one is made system-wide; Wine takes its code page
@@ -45,7 +46,7 @@ export WINEDEBUG=${WINEDEBUG:--all}
     }
     touch "$prefix/.gui-ready"
   fi
-) 9>"$build/wineprefix-gui-$dpi.lock"
+) 9>"$build/gui-prefix-$dpi.lock"
 
 # A display of our own, which X picks and tells through the descriptor.
 display_file=$(mktemp "${TMPDIR:-/tmp}/gui-run.XXXXXX")
