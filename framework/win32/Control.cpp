@@ -15,6 +15,9 @@ TControl::~TControl() = default;
 void TControl::SetParent(TControl* parent) {
   parent_ = parent;
   ::SetParent(HandleOf(this), parent != nullptr ? HandleOf(parent) : win32::ParkingWindow());
+  // Last in its parent's z-order, which the Tab key follows: controls take it in the order
+  // they were placed, until the form sets another.
+  ::SetWindowPos(HandleOf(this), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   native_->Refresh();  // the new parent's font and DPI
 }
 

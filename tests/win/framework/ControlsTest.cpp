@@ -110,7 +110,8 @@ TEST_F(ControlsTest, EditHasNoLengthLimitAndShowsAProgramTextFromItsStart) {
   EXPECT_EQ(LOWORD(at), 0);
 
   // Typed on past the old 32767-character default.
-  ::SendMessageW(window, EM_SETSEL, static_cast<WPARAM>(-1), -1);
+  const auto length = static_cast<WPARAM>(::GetWindowTextLengthW(window));
+  ::SendMessageW(window, EM_SETSEL, length, static_cast<LPARAM>(length));
   ::SendMessageW(window, WM_CHAR, L'x', 0);
   EXPECT_EQ(edit->Text(), longText + "x");
   EXPECT_EQ(::GetWindowLongW(window, GWL_STYLE) & ES_READONLY, 0);

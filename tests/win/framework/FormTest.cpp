@@ -2,11 +2,15 @@
 // through but Escape does not close.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "Application.h"
 #include "Form.h"
 #include "Native.h"
 #include "StdCtrls.h"
 #include "Support.h"
+#include "Utf16.h"
 
 namespace {
 
@@ -71,6 +75,13 @@ TEST(FormTest, EscapeAndEnterDoNotCloseItAndACloseRequestDoes) {
   EXPECT_FALSE(fw::Application->Terminated());  // not the main window
 }
 
+std::string Described(HWND window) {
+  wchar_t name[64] = L"";
+  if (window != nullptr) ::GetClassNameW(window, name, 64);
+  return "focus on " + std::to_string(reinterpret_cast<std::uintptr_t>(window)) + " " +
+         fwtest::Text(window) + " of class " + nxr4::Narrow(name);
+}
+
 TEST(FormTest, TakesTheFocusToItsFirstTabStopAndBackAfterAnotherWindow) {
   auto form = fw::MakeForm<fw::TForm>();
   form->SetClientSize(200, 100);
@@ -82,16 +93,22 @@ TEST(FormTest, TakesTheFocusToItsFirstTabStopAndBackAfterAnotherWindow) {
   second->SetBounds(10, 40, 100, 20);
   form->Show();
   ::SetForegroundWindow(fw::HandleOf(form.get()));
-  fwtest::PumpFor(100ms);
-  EXPECT_EQ(::GetFocus(), fw::HandleOf(first));
+  // Wine's desktop makes a window the foreground one some time after it was asked to.
+  const auto inFront = [](const fw::TForm* f) {
+    return [f] { return ::GetForegroundWindow() == fw::HandleOf(f); };
+  };
+  ASSERT_TRUE(fwtest::PumpUntil(inFront(form.get()), 5s));
+  EXPECT_TRUE(fwtest::PumpUntil([&] { return ::GetFocus() == fw::HandleOf(first); }, 1s))
+      << Described(::GetFocus());
 
   ::SetFocus(fw::HandleOf(second));
   auto other = fw::MakeForm<fw::TForm>();
   other->SetClientSize(100, 50);
   other->ShowNormalInFront();
-  fwtest::PumpFor(100ms);
+  ASSERT_TRUE(fwtest::PumpUntil(inFront(other.get()), 5s));
   form->ShowNormalInFront();
-  fwtest::PumpFor(100ms);
+  ASSERT_TRUE(fwtest::PumpUntil(inFront(form.get()), 5s));
+  fwtest::PumpFor(50ms);
   EXPECT_EQ(::GetFocus(), fw::HandleOf(second));
 }
 

@@ -14,6 +14,15 @@ void PumpFor(std::chrono::milliseconds time) {
   } while (std::chrono::steady_clock::now() < end);
 }
 
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    PumpFor(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 void WaitLikeTheDriver(std::chrono::milliseconds time) {
   fw::TWaitSlices slices;
   const auto end = std::chrono::steady_clock::now() + time;
@@ -52,8 +61,7 @@ BOOL CALLBACK FindBox(HWND window, LPARAM parameter) {
   ::GetWindowThreadProcessId(window, &process);
   wchar_t name[64] = L"";
   ::GetClassNameW(window, name, 64);
-  if (process == search->process && std::wstring(name) == L"#32770" &&
-      ::IsWindowVisible(window)) {
+  if (process == search->process && std::wstring(name) == L"#32770" && ::IsWindowVisible(window)) {
     search->found = window;
     return FALSE;
   }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,6 +15,8 @@ namespace fwtest {
 
 // Runs the thread's messages as the message loop does, for this long.
 void PumpFor(std::chrono::milliseconds time);
+// Runs them until done() holds; false when it did not within the limit.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
 // Waits as the serial driver waits on a device: in slices, with the wait hook between them.
 void WaitLikeTheDriver(std::chrono::milliseconds time);

@@ -49,9 +49,13 @@ TEST(TimerWindowTest, TicksThroughTheLoopNotDuringTheWaitAndNeverQueuedUp) {
 TEST(TimerWindowTest, ItsWindowIsNoTopLevelWindowOfTheProgram) {
   Ticks ticks;
   ASSERT_TRUE(ticks.window.SetTimer(1, 50));
-  // A message-only window: the search for a running copy's window cannot meet it.
-  EXPECT_EQ(::FindWindowW(L"TPUtilWindow", nullptr), nullptr);
-  EXPECT_NE(::FindWindowExW(HWND_MESSAGE, nullptr, L"TPUtilWindow", nullptr), nullptr);
+  // A message-only window without a title: the search for a running copy's window by its
+  // title cannot meet it. (Wine's FindWindow lists message-only windows too; Windows' not.)
+  HWND timer = ::FindWindowExW(HWND_MESSAGE, nullptr, L"TPUtilWindow", nullptr);
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ(::GetWindowTextLengthW(timer), 0);
+  EXPECT_FALSE(::IsWindowVisible(timer));
+  EXPECT_EQ(::FindWindowExW(HWND_MESSAGE, nullptr, nullptr, L"NXR4_Cal"), nullptr);
 }
 
 TEST(TimerWindowTest, WhatATickLetsEscapeIsReportedAndTheTimerGoesOn) {
@@ -112,8 +116,8 @@ TEST_F(WaitTest, AnswersOtherProgramsAndPaintsButTakesNoClickUntilItEnds) {
     // What the system asks of a window before it calls it "Not responding".
     const DWORD start = ::GetTickCount();
     DWORD_PTR result = 0;
-    seen.answered = ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK,
-                                          500, &result) != 0;
+    seen.answered = ::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, 500,
+                                          &result) != 0;
     seen.answerMs = ::GetTickCount() - start;
     ::InvalidateRect(window, nullptr, TRUE);
     ::Sleep(300);

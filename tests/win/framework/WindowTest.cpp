@@ -152,7 +152,8 @@ TEST_F(WindowTest, EveryControlInItsFontAtItsHeightInRealPixels) {
     }
     ::SelectObject(dc, old);
     ::ReleaseDC(Window(p), dc);
-    EXPECT_EQ(metrics.tmHeight - metrics.tmInternalLeading, Scale(p.fontHeight));
+    // The rasteriser rounds ascent and descent each to whole pixels: one pixel either way.
+    EXPECT_NEAR(metrics.tmHeight - metrics.tmInternalLeading, Scale(p.fontHeight), 1);
     EXPECT_EQ(metrics.tmCharSet, SHIFTJIS_CHARSET);
     EXPECT_NE(face.find(L"IPA"), std::wstring::npos) << nxr4::Narrow(face);
   }
