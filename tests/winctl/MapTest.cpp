@@ -162,7 +162,7 @@ TEST_P(ExeMapRefuses, WithTwoSayingWhyAndWritesNothing) {
   const Json json = JsonOf(o.out);
   const std::string said = json.is_object() ? json["error"].get<std::string>() : o.err;
   EXPECT_NE(said.find(c.error), std::string::npos) << Show(o);
-  const Outcome query = RunProgram("reg", {"query", kMapKey});
+  const Outcome query = RunProgram("reg", {"query", kMapKey, "/v", "COM5"});
   EXPECT_EQ(query.out.find("REG_SZ"), std::string::npos) << query.out;
 }
 

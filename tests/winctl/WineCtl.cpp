@@ -104,6 +104,12 @@ WinCtlTest::WinCtlTest() : scratch_(simtest::TestName()), prefix_(scratch_.Path(
     Shell(Quote(WINE_RUN_PATH) + " " + Quote(base) + " cmd /c exit >/dev/null 2>&1");
   if (Shell("cp -al " + Quote(base) + " " + Quote(prefix_.string())) != 0)
     throw std::runtime_error("cannot copy the Wine prefix");
+  // Wine rewrites a hive that has other links in place: copies, so that what a test writes
+  // to the registry stays in its own prefix.
+  for (const char* hive : {"system.reg", "user.reg", "userdef.reg"}) {
+    fs::remove(prefix_ / hive);
+    fs::copy_file(fs::path(base) / hive, prefix_ / hive);
+  }
   // Only what this test makes.
   for (const auto& entry : fs::directory_iterator(prefix_ / "dosdevices")) {
     const std::string name = entry.path().filename();
