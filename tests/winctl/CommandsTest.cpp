@@ -287,11 +287,5 @@ TEST_F(WinCtlTest, PortsListsTheComPortsAndProbeFindsTheUnit) {
   EXPECT_EQ(outcome["COM8"], "busy") << probe.out;
 }
 
-TEST_F(WinCtlTest, MapHasNoMeaningOnWindows) {
-  const Outcome o = Run({"map", "COM5", "C:\\nowhere"});
-  EXPECT_EQ(o.status, 2) << Show(o);
-  EXPECT_FALSE(o.err.empty());
-}
-
 }  // namespace
 }  // namespace winctl

@@ -42,7 +42,7 @@ std::string Show(const Outcome& o) {
   return "status " + std::to_string(o.status) + "\nstdout: " + o.out + "\nstderr: " + o.err;
 }
 
-ExeProcess::ExeProcess(const fs::path& prefix, const Lines& args) {
+ExeProcess::ExeProcess(const fs::path& prefix, const Lines& args, const std::string& program) {
   int outFds[2] = {-1, -1};
   int errFds[2] = {-1, -1};
   if (::pipe2(outFds, O_CLOEXEC) != 0 || ::pipe2(errFds, O_CLOEXEC) != 0)
@@ -52,7 +52,7 @@ ExeProcess::ExeProcess(const fs::path& prefix, const Lines& args) {
     ::setpgid(0, 0);
     ::dup2(outFds[1], STDOUT_FILENO);
     ::dup2(errFds[1], STDERR_FILENO);
-    std::vector<std::string> all = {WINE_RUN_PATH, prefix.string(), NXR4CTL_EXE_PATH};
+    std::vector<std::string> all = {WINE_RUN_PATH, prefix.string(), program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
@@ -104,6 +104,12 @@ WinCtlTest::WinCtlTest() : scratch_(simtest::TestName()), prefix_(scratch_.Path(
     Shell(Quote(WINE_RUN_PATH) + " " + Quote(base) + " cmd /c exit >/dev/null 2>&1");
   if (Shell("cp -al " + Quote(base) + " " + Quote(prefix_.string())) != 0)
     throw std::runtime_error("cannot copy the Wine prefix");
+  // Wine rewrites a hive that has other links in place: copies, so that what a test writes
+  // to the registry stays in its own prefix.
+  for (const char* hive : {"system.reg", "user.reg", "userdef.reg"}) {
+    fs::remove(prefix_ / hive);
+    fs::copy_file(fs::path(base) / hive, prefix_ / hive);
+  }
   // Only what this test makes.
   for (const auto& entry : fs::directory_iterator(prefix_ / "dosdevices")) {
     const std::string name = entry.path().filename();
@@ -133,6 +139,11 @@ fs::path WinCtlTest::DosDevice(int com) const {
 
 Outcome WinCtlTest::Run(const Lines& args) const {
   ExeProcess exe(prefix_, args);
+  return exe.Finish();
+}
+
+Outcome WinCtlTest::RunProgram(const std::string& program, const Lines& args) const {
+  ExeProcess exe(prefix_, args, program);
   return exe.Finish();
 }
 

@@ -30,7 +30,9 @@ std::string Show(const Outcome& o);
 // nxr4ctl.exe under Wine, started; Finish collects it.
 class ExeProcess {
  public:
-  ExeProcess(const std::filesystem::path& prefix, const Lines& args);
+  // program is a Windows program's path or a name Wine finds, such as reg.
+  ExeProcess(const std::filesystem::path& prefix, const Lines& args,
+             const std::string& program = NXR4CTL_EXE_PATH);
   ~ExeProcess();
   ExeProcess(const ExeProcess&) = delete;
   ExeProcess& operator=(const ExeProcess&) = delete;
@@ -55,6 +57,8 @@ class WinCtlTest : public ::testing::Test {
   std::filesystem::path SimTrace(int com) const;
   std::filesystem::path DosDevice(int com) const;
   Outcome Run(const Lines& args) const;
+  // Another program in the prefix, such as Wine's reg.
+  Outcome RunProgram(const std::string& program, const Lines& args) const;
   // The prefix's C: drive, and a Unix path as Windows sees it (Z:\...).
   std::filesystem::path DriveC() const;
   static std::string WindowsPath(const std::filesystem::path& path);

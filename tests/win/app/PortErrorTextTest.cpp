@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <winsock2.h>
 
 #include <string>
 
+#include "ComMap.h"
 #include "Translate.h"
 #include "TranslationTable.h"
 #include "Utf16.h"
@@ -19,6 +21,14 @@ PortProblem Problem(Failure::TStage stage, int error, const std::string& device 
   p.stage = stage;
   p.device = device;
   p.error = error;
+  return p;
+}
+
+// A COM name the port map gave a device server: the device is the URL.
+PortProblem NetProblem(serialport::NetProblem net, const std::string& words = "") {
+  PortProblem p = Problem(Failure::osOpen, WSAECONNREFUSED, "rfc2217://10.1.2.3:4001");
+  p.net = net;
+  p.netWords = words;
   return p;
 }
 
@@ -76,6 +86,16 @@ std::vector<Case> Cases() {
       {Problem(Failure::osOpen, ERROR_FILE_NOT_FOUND, R"(\\.\CNCA0)"),
        R"(装置がありません：\\.\CNCA0（ケーブルとデバイスマネージャーのCOM番号を確かめてください）)",
        R"(no such device: \\.\CNCA0 (check the cable and Device Manager's COM number))"},
+      // A device server's URL first, and the server's or the resolver's words where there are.
+      {NetProblem(serialport::NetProblem::Refused),
+       "接続を拒否されました：rfc2217://10.1.2.3:4001（サーバーとポート番号を確かめてください）",
+       "connection refused: rfc2217://10.1.2.3:4001 (check the server and the port)"},
+      {NetProblem(serialport::NetProblem::UnknownHost, "No such host is known"),
+       "ホストが見つかりません：rfc2217://10.1.2.3:4001（No such host is known）",
+       "unknown host: rfc2217://10.1.2.3:4001 (No such host is known)"},
+      {NetProblem(serialport::NetProblem::InUse),
+       "ほかのクライアントが使用中です：rfc2217://10.1.2.3:4001",
+       "another client is using rfc2217://10.1.2.3:4001"},
       // A path holding a marker is no marker.
       {Problem(Failure::osOpen, 0, R"(\\.\%2)"), R"(開けません：\\.\%2)", R"(cannot open: \\.\%2)"},
   };
@@ -122,6 +142,24 @@ TEST_F(PortErrorTextTest, ALastFailedConnectAsTheDriverReportsIt) {
     EXPECT_EQ(PortProblemText(PortProblemOf(driver)), c.text) << driver.LastOpenFailure().Error;
     EXPECT_EQ(PortProblemOf(driver).device, R"(\\.\COM)" + std::to_string(c.port));
   }
+}
+
+// COM244 of the prefix's port map, a number no other test uses, leads where nobody listens.
+TEST_F(PortErrorTextTest, AMappedComNameWithNoServerThereNamesTheUrl) {
+  constexpr unsigned kCom = 244;
+  const std::string url = "rfc2217://127.0.0.1:1";
+  ASSERT_EQ(portmap::WriteEntry(kCom, url), ERROR_SUCCESS);
+  TSerialDriver driver(nullptr);
+  driver.SetPort(kCom);
+  const bool connected = driver.Connect();
+  portmap::RemoveEntry(kCom);
+  ASSERT_FALSE(connected);
+  const PortProblem problem = PortProblemOf(driver);
+  EXPECT_EQ(problem.device, url);
+  EXPECT_EQ(problem.net, serialport::NetProblem::Refused);
+  const std::string text = PortProblemText(problem);
+  EXPECT_NE(text.find(url), std::string::npos) << text;
+  EXPECT_EQ(text.find("COM244"), std::string::npos) << text;
 }
 
 }  // namespace

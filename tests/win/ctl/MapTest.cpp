@@ -1,4 +1,5 @@
-// map on Windows: refused as any usage error is, in text and in JSON.
+// map on Windows refuses a local port as its target, in text and in JSON: Windows numbers
+// its own COM ports.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -8,11 +9,12 @@
 namespace wintest {
 namespace {
 
-TEST(Map, IsRefusedWithTwoSayingWhy) {
+TEST(Map, OfAComPortIsRefusedWithTwoSayingWhy) {
   const ChildOutcome text = RunChild(L"child-map");
   EXPECT_EQ(text.status, 2u);
   EXPECT_EQ(text.out, "");
-  EXPECT_TRUE(text.err.starts_with("nxr4ctl: map is not available on Windows")) << text.err;
+  EXPECT_TRUE(text.err.starts_with(R"(nxr4ctl: '\\.\COM7' is not a device server's URL)"))
+      << text.err;
   EXPECT_NE(text.err.find("Device Manager"), std::string::npos) << text.err;
 
   const ChildOutcome json = RunChild(L"child-map --json");
