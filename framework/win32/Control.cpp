@@ -14,7 +14,9 @@ TControl::~TControl() = default;
 
 void TControl::SetParent(TControl* parent) {
   parent_ = parent;
-  ::SetParent(HandleOf(this), parent != nullptr ? HandleOf(parent) : win32::ParkingWindow());
+  HWND target = parent != nullptr ? HandleOf(parent) : win32::ParkingWindow();
+  // Moving a window between parents costs Wine a millisecond: not when it is there already.
+  if (::GetParent(HandleOf(this)) != target) ::SetParent(HandleOf(this), target);
   // Last in its parent's z-order, which the Tab key follows: controls take it in the order
   // they were placed, until the form sets another.
   ::SetWindowPos(HandleOf(this), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -44,6 +46,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   native_->top = top;
   native_->width = width;
   native_->height = height;
+  native_->placed = true;
   native_->ApplyBounds();
 }
 

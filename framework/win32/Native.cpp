@@ -39,10 +39,11 @@ win32::UniqueWindow& Parking() {
 
 }  // namespace
 
-TNativeControl::TNativeControl(Kind kind, const wchar_t* className, DWORD style, DWORD exStyle)
+TNativeControl::TNativeControl(Kind kind, const wchar_t* className, DWORD style, DWORD exStyle,
+                               HWND home)
     : kind(kind) {
   const bool form = kind == Kind::Form;
-  HWND parent = form ? win32::ApplicationWindow() : win32::ParkingWindow();
+  HWND parent = form ? win32::ApplicationWindow() : home != nullptr ? home : win32::ParkingWindow();
   HMENU id = form ? nullptr : reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++));
   window_.Reset(::CreateWindowExW(exStyle, className, L"", style | (form ? 0 : WS_CHILD), 0, 0, 0,
                                   0, parent, id, win32::Instance(), nullptr));
@@ -90,6 +91,8 @@ void TNativeControl::ApplyFont() {
 }
 
 void TNativeControl::ApplyBounds() {
+  // A label's size follows its text wherever it is; another control has none until placed.
+  if (!placed && kind != Kind::Label) return;
   const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
   switch (kind) {
     case Kind::Form:
@@ -188,6 +191,13 @@ void EnsureClass(const wchar_t* name, WNDPROC proc, HBRUSH background) {
   c.hbrBackground = background;
   c.lpszClassName = name;
   ::RegisterClassExW(&c);
+}
+
+HWND HomeFor(const TComponent* owner) noexcept {
+  const auto* control = dynamic_cast<const TControl*>(owner);
+  if (control == nullptr) return nullptr;
+  const TNativeControl& native = control->Native();
+  return native.kind == TNativeControl::Kind::Form ? native.Handle() : nullptr;
 }
 
 HWND ParkingWindow() {

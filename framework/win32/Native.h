@@ -23,7 +23,9 @@ class TNativeControl {
 
   // A child control starts in a hidden parking window until SetParent gives it its place;
   // a form is a top-level window owned by the application window.
-  TNativeControl(Kind kind, const wchar_t* className, DWORD style, DWORD exStyle);
+  // home: where a child starts, if not in the parking window (see HomeFor).
+  TNativeControl(Kind kind, const wchar_t* className, DWORD style, DWORD exStyle,
+                 HWND home = nullptr);
   ~TNativeControl();
   TNativeControl(const TNativeControl&) = delete;
   TNativeControl& operator=(const TNativeControl&) = delete;
@@ -47,6 +49,7 @@ class TNativeControl {
   const Kind kind;
   // In the parent's client area; for a label the size follows its text.
   int left = 0, top = 0, width = 0, height = 0;
+  bool placed = false;  // bounds given: until then there is nothing to lay out
   std::optional<TFont> ownFont;
   std::string accessibleName;
   // A notification code the control sent to its parent (WM_COMMAND).
@@ -80,6 +83,9 @@ HINSTANCE Instance() noexcept;
 
 // Where a control's window waits for its parent.
 HWND ParkingWindow();
+// Where a control of this owner starts: in the owner's window when the owner is a form,
+// where most of its controls go, so that placing them there moves nothing.
+HWND HomeFor(const TComponent* owner) noexcept;
 // The application object's window, the owner of every form; null before Initialize.
 HWND ApplicationWindow() noexcept;
 

@@ -28,6 +28,9 @@ mkdir -p "$(dirname "$prefix")"
   flock 9
   if [[ ! -f "$prefix/system.reg" ]]; then
     wineboot --init >"$prefix.log" 2>&1 </dev/null 9>&- || true
+    # The server writes the registry out when it ends; tests copy the prefix's files.
+    wineserver -k >>"$prefix.log" 2>&1 </dev/null 9>&- || true
+    wineserver -w >>"$prefix.log" 2>&1 </dev/null 9>&- || true
   fi
   # A server of our own that outlives each program by a minute; started with its output
   # away from ours.
