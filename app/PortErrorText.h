@@ -22,6 +22,8 @@ struct PortProblem {
 };
 
 std::string PortProblemText(const PortProblem& problem);
+// The part of it for a port on a device server (net set), the same on every system.
+std::string NetProblemText(const PortProblem& problem);
 
 // The driver's last failed Connect, its paths under the home folder shown as ~/.
 PortProblem PortProblemOf(const TSerialDriver& driver);

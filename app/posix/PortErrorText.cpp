@@ -43,7 +43,6 @@ class PortErrorText {
   static std::string NoPermission(const PortProblem& p);
   static std::string OpenProblem(const PortProblem& p);
   static std::string SettingsProblem(const PortProblem& p);
-  static std::string NetProblemText(const PortProblem& p);
 };
 
 // The device itself is named, not the port-map entry that leads to it: its group and mode
@@ -114,35 +113,6 @@ std::string PortErrorText::SettingsProblem(const PortProblem& p) {
   return Text(refused, p.device, SystemWords(p.error));
 }
 
-// The URL comes first, as the path does for a local port.
-std::string PortErrorText::NetProblemText(const PortProblem& p) {
-  using serialport::NetProblem;
-  const std::string& url = p.device;
-  switch (p.net) {
-    case NetProblem::None:
-      break;
-    case NetProblem::BadName:
-      return Text(tr("ネットワークポートの書き方が違います：%1（rfc2217://ホスト:ポート）"), url);
-    case NetProblem::UnknownHost:
-      return Text(tr("ホストが見つかりません：%1（%2）"), url, p.netWords);
-    case NetProblem::Refused:
-      return Text(tr("接続を拒否されました：%1（サーバーとポート番号を確かめてください）"), url);
-    case NetProblem::Unreachable:
-      return Text(tr("サーバーに届きません：%1（%2）"), url, p.netWords);
-    case NetProblem::NoNegotiation:
-      return Text(tr("RFC 2217の応答がありません：%1（生のTCPならtcp://）"), url);
-    case NetProblem::NoComPort:
-      return Text(tr("RFC 2217のポートではありません：%1"), url);
-    case NetProblem::InUse:
-      return Text(tr("ほかのクライアントが使用中です：%1"), url);
-    case NetProblem::Closed:
-      return Text(tr("サーバーが接続を切りました：%1"), url);
-    case NetProblem::Failed:
-      return Text(tr("接続できません：%1（%2）"), url, p.netWords);
-  }
-  return {};
-}
-
 // ~/ for the user's home, which the port map lives under.
 std::string Shortened(const std::string& path) {
   const char* home = std::getenv("HOME");
@@ -156,7 +126,7 @@ std::string Shortened(const std::string& path) {
 }  // namespace
 
 std::string PortProblemText(const PortProblem& problem) {
-  if (problem.net != serialport::NetProblem::None) return PortErrorText::NetProblemText(problem);
+  if (problem.net != serialport::NetProblem::None) return NetProblemText(problem);
   switch (problem.stage) {
     case TSerialDriver::TOpenFailure::osOpen:
       return PortErrorText::OpenProblem(problem);

@@ -27,15 +27,6 @@ constexpr const char* kSettingsRefused = QT_TRANSLATE_NOOP("PortErrorText", "通
 constexpr const char* kTryAnotherSpeed = QT_TRANSLATE_NOOP("PortErrorText", "速度を変えてみてください");
 constexpr const char* kCannotOpen = QT_TRANSLATE_NOOP("PortErrorText", "開けません：%1");
 constexpr const char* kCannotOpenBecause = QT_TRANSLATE_NOOP("PortErrorText", "開けません：%1（%2）");
-constexpr const char* kNetBadName = QT_TRANSLATE_NOOP("PortErrorText", "ネットワークポートの書き方が違います：%1（rfc2217://ホスト:ポート）");
-constexpr const char* kNetUnknownHost = QT_TRANSLATE_NOOP("PortErrorText", "ホストが見つかりません：%1（%2）");
-constexpr const char* kNetRefused = QT_TRANSLATE_NOOP("PortErrorText", "接続を拒否されました：%1（サーバーとポート番号を確かめてください）");
-constexpr const char* kNetUnreachable = QT_TRANSLATE_NOOP("PortErrorText", "サーバーに届きません：%1（%2）");
-constexpr const char* kNetNoNegotiation = QT_TRANSLATE_NOOP("PortErrorText", "RFC 2217の応答がありません：%1（生のTCPならtcp://）");
-constexpr const char* kNetNoComPort = QT_TRANSLATE_NOOP("PortErrorText", "RFC 2217のポートではありません：%1");
-constexpr const char* kNetInUse = QT_TRANSLATE_NOOP("PortErrorText", "ほかのクライアントが使用中です：%1");
-constexpr const char* kNetClosed = QT_TRANSLATE_NOOP("PortErrorText", "サーバーが接続を切りました：%1");
-constexpr const char* kNetFailed = QT_TRANSLATE_NOOP("PortErrorText", "接続できません：%1（%2）");
 // clang-format on
 
 std::string Tr(const char* source) {
@@ -45,35 +36,6 @@ std::string Tr(const char* source) {
 template <typename... Values>
 std::string Text(const char* source, const Values&... values) {
   return fw::FormatText(Tr(source), {std::string(values)...});
-}
-
-// A COM name the port map gave a device server reaches it by URL: the URL comes first.
-std::string NetProblemText(const PortProblem& p) {
-  using serialport::NetProblem;
-  const std::string& url = p.device;
-  switch (p.net) {
-    case NetProblem::None:
-      break;
-    case NetProblem::BadName:
-      return Text(kNetBadName, url);
-    case NetProblem::UnknownHost:
-      return Text(kNetUnknownHost, url, p.netWords);
-    case NetProblem::Refused:
-      return Text(kNetRefused, url);
-    case NetProblem::Unreachable:
-      return Text(kNetUnreachable, url, p.netWords);
-    case NetProblem::NoNegotiation:
-      return Text(kNetNoNegotiation, url);
-    case NetProblem::NoComPort:
-      return Text(kNetNoComPort, url);
-    case NetProblem::InUse:
-      return Text(kNetInUse, url);
-    case NetProblem::Closed:
-      return Text(kNetClosed, url);
-    case NetProblem::Failed:
-      return Text(kNetFailed, url, p.netWords);
-  }
-  return {};
 }
 
 }  // namespace
