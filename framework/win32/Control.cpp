@@ -15,11 +15,14 @@ TControl::~TControl() = default;
 void TControl::SetParent(TControl* parent) {
   parent_ = parent;
   HWND target = parent != nullptr ? HandleOf(parent) : win32::ParkingWindow();
-  // Moving a window between parents costs Wine a millisecond: not when it is there already.
-  if (::GetParent(HandleOf(this)) != target) ::SetParent(HandleOf(this), target);
-  // Last in its parent's z-order, which the Tab key follows: controls take it in the order
-  // they were placed, until the form sets another.
-  ::SetWindowPos(HandleOf(this), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  // Moving a window between parents costs Wine a millisecond: not when it is there already,
+  // where it was made last in the z-order. The Tab key follows that order: controls take
+  // it in the order they were placed, until the form sets another.
+  if (::GetParent(HandleOf(this)) != target) {
+    ::SetParent(HandleOf(this), target);
+    ::SetWindowPos(HandleOf(this), HWND_BOTTOM, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
   native_->Refresh();  // the new parent's font and DPI
 }
 

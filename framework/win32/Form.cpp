@@ -59,7 +59,7 @@ LRESULT OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       const SIZE size = OuterSize(*native, HIWORD(wParam));
       ::SetWindowPos(window, nullptr, suggested->left, suggested->top, size.cx, size.cy,
                      SWP_NOZORDER | SWP_NOACTIVATE);
-      native->Refresh();
+      native->Refresh(true);
       win32::ApplyIcons(window);
       return 0;
     }

@@ -80,14 +80,15 @@ TFont TNativeControl::EffectiveFont() const {
   return TFont{};
 }
 
-void TNativeControl::ApplyFont() {
+bool TNativeControl::ApplyFont() {
   const TFont wanted = EffectiveFont();
   HFONT font = SharedFont(wanted, Scale(wanted.Height));
-  if (font == nullptr || font == font_) return;
+  if (font == nullptr || font == font_) return false;
   // Redrawn at once only when it shows: a window being built is drawn once, when shown.
   ::SendMessageW(Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(font),
                  ::IsWindowVisible(Handle()) ? TRUE : FALSE);
   font_ = font;
+  return true;
 }
 
 void TNativeControl::ApplyBounds() {
@@ -145,15 +146,16 @@ void TNativeControl::FitSelectionField(int closed) {
   }
 }
 
-void TNativeControl::Refresh() {
-  ApplyFont();
-  ApplyBounds();
+void TNativeControl::Refresh(bool dpiChanged) {
+  // A window keeps its place in a new parent: what follows the font (a label's size, a
+  // list's field) or the pixel density is done again, not the rest.
+  if (ApplyFont() || dpiChanged) ApplyBounds();
   std::vector<HWND> children;
   for (HWND child = ::GetWindow(Handle(), GW_CHILD); child != nullptr;
        child = ::GetWindow(child, GW_HWNDNEXT))
     children.push_back(child);
   for (HWND child : children)
-    if (TNativeControl* native = Of(child)) native->Refresh();
+    if (TNativeControl* native = Of(child)) native->Refresh(dpiChanged);
 }
 
 namespace win32 {

@@ -41,8 +41,9 @@ class TNativeControl {
   TFont EffectiveFont() const;
   HFONT Font() const noexcept { return font_; }
 
-  // Font and place again at the window's DPI, then the same for every child control.
-  void Refresh();
+  // The font again, and the place where that changed it or the DPI did; then the same for
+  // every child control.
+  void Refresh(bool dpiChanged = false);
   void ApplyBounds();
 
   TControl* control = nullptr;  // set by the control once it is built
@@ -58,7 +59,7 @@ class TNativeControl {
   HWND lastFocus = nullptr;
 
  private:
-  void ApplyFont();
+  bool ApplyFont();  // false when the window had that font already
   // A drop-down list's selection field, set so that the closed box is this high.
   void FitSelectionField(int closed);
 
