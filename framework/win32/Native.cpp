@@ -111,7 +111,8 @@ void TNativeControl::ApplyBounds() {
       ::ReleaseDC(Handle(), dc);
       width = Unscale(r.right);
       height = Unscale(r.bottom);
-      ::SetWindowPos(Handle(), nullptr, Scale(left), Scale(top), r.right, r.bottom, flags);
+      if (placed)
+        ::SetWindowPos(Handle(), nullptr, Scale(left), Scale(top), r.right, r.bottom, flags);
       return;
     }
     case Kind::ComboBox: {

@@ -153,6 +153,7 @@ void TLabel::SetPosition(int left, int top) {
   TNativeControl& native = Native();
   native.left = left;
   native.top = top;
+  native.placed = true;
   native.ApplyBounds();
 }
 
