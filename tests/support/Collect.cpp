@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace simtest {
@@ -41,6 +43,25 @@ Collected Collect(pid_t& pid, int outFd, int errFd, std::chrono::milliseconds li
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return c;
+}
+
+pid_t ProcessInGroup(pid_t group, const std::string& name, std::chrono::milliseconds limit) {
+  namespace fs = std::filesystem;
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string number = entry.path().filename();
+      if (number.find_first_not_of("0123456789") != std::string::npos) continue;
+      const pid_t pid = std::stoi(number);
+      if (::getpgid(pid) != group) continue;
+      std::ifstream comm(entry.path() / "comm");
+      std::string text;
+      std::getline(comm, text);
+      if (text == name) return pid;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
 }
 
 std::string TestName() {

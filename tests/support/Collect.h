@@ -19,6 +19,11 @@ struct Collected {
 // Sets pid to -1 once reaped.
 Collected Collect(pid_t& pid, int outFd, int errFd, std::chrono::milliseconds limit);
 
+// The process of that name (its /proc comm) in the process group `group`, looked for until
+// one is there or `limit` has passed (-1 then): Wine runs a Windows program in a process of
+// its own, named after it, in the group of the one that started it.
+pid_t ProcessInGroup(pid_t group, const std::string& name, std::chrono::milliseconds limit);
+
 // The running test's "Suite-Name", fit for a file name.
 std::string TestName();
 

@@ -74,22 +74,7 @@ ExeProcess::~ExeProcess() {
 }
 
 pid_t ExeProcess::WindowsPid() const {
-  // Wine runs the program in a process of its own, named after it, in our process group.
-  const auto deadline = Clock::now() + 20s;
-  while (Clock::now() < deadline) {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      const pid_t pid = std::stoi(name);
-      if (::getpgid(pid) != pid_) continue;
-      std::ifstream comm(entry.path() / "comm");
-      std::string text;
-      std::getline(comm, text);
-      if (text == "nxr4ctl.exe") return pid;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
-  return -1;
+  return simtest::ProcessInGroup(pid_, "nxr4ctl.exe", 20s);
 }
 
 Outcome ExeProcess::Finish() {

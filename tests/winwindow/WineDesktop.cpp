@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "Collect.h"
+
 extern char** environ;
 
 namespace winwin {
@@ -175,21 +177,7 @@ int WinProgram::Wait(std::chrono::milliseconds limit) {
 
 pid_t WinProgram::WindowsPid(const std::string& exeName) const {
   if (pid_ <= 0) return -1;
-  const auto deadline = Clock::now() + 20s;
-  while (Clock::now() < deadline) {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      const std::string name = entry.path().filename();
-      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      const pid_t pid = std::stoi(name);
-      if (::getpgid(pid) != pid_) continue;
-      std::ifstream comm(entry.path() / "comm");
-      std::string text;
-      std::getline(comm, text);
-      if (text == exeName) return pid;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
-  return -1;
+  return simtest::ProcessInGroup(pid_, exeName, 20s);
 }
 
 std::string WinProgram::Out() const {
