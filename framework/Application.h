@@ -62,6 +62,9 @@ class TApplication : public TComponent {
  private:
   class Native;
   void Adopt(TForm* form);
+  // Every form's destroy event first, while all they use still exists; then the forms and
+  // the rest this object owns, newest first.
+  void DestroyOwned();
 
   std::string title_;
   // Set by a back end whose windows show the title.

@@ -55,6 +55,13 @@ void TApplication::HandleException(const std::exception& error) {
   ShowException(error);
 }
 
+void TApplication::DestroyOwned() {
+  for (std::size_t i = ComponentCount(); i > 0; --i) {
+    if (auto* form = dynamic_cast<TForm*>(Components(i - 1))) form->BeforeDestruction();
+  }
+  while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
+}
+
 void TApplication::Adopt(TForm* form) {
   if (mainForm_ == nullptr) mainForm_ = form;
   form->AfterConstruction();

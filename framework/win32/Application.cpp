@@ -126,11 +126,7 @@ TApplication::TApplication() : TComponent(nullptr) {
 }
 
 TApplication::~TApplication() {
-  // Forms see their destroy event while everything they use still exists.
-  for (std::size_t i = ComponentCount(); i > 0; --i) {
-    if (auto* form = dynamic_cast<TForm*>(Components(i - 1))) form->BeforeDestruction();
-  }
-  while (ComponentCount() > 0) delete Components(ComponentCount() - 1);
+  DestroyOwned();
   if (native_) {
     SetWaitHook(nullptr);
     applicationWindow = nullptr;
