@@ -14,6 +14,8 @@ TControl::~TControl() = default;
 
 void TControl::SetParent(TControl* parent) {
   parent_ = parent;
+  native_->parentNative = parent != nullptr ? &parent->Native() : nullptr;
+  if (!native_->HasWindow()) return;  // made there, when it is needed
   HWND target = parent != nullptr ? HandleOf(parent) : win32::ParkingWindow();
   // Moving a window between parents costs Wine a millisecond: not when it is there already,
   // where it was made last in the z-order. The Tab key follows that order: controls take

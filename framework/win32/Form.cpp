@@ -160,10 +160,12 @@ void TForm::SetTabOrder(std::initializer_list<TControl*> controls) {
 }
 
 void TForm::Show() {
+  win32::MakePendingWindows();
   ::ShowWindow(HandleOf(this), SW_SHOWNORMAL);
 }
 
 void TForm::ShowNormalInFront() {
+  win32::MakePendingWindows();
   HWND window = HandleOf(this);
   ::ShowWindow(window, ::IsIconic(window) ? SW_RESTORE : SW_SHOWNORMAL);
   ::BringWindowToTop(window);

@@ -32,6 +32,12 @@ HFONT SharedFont(const TFont& font, int pixels) {
   return entry.Get();
 }
 
+// The controls whose window is not made yet, in the order they were made.
+std::vector<TNativeControl*>& Pending() {
+  static std::vector<TNativeControl*> pending;
+  return pending;
+}
+
 win32::UniqueWindow& Parking() {
   static win32::UniqueWindow parking;
   return parking;
@@ -41,25 +47,66 @@ win32::UniqueWindow& Parking() {
 
 TNativeControl::TNativeControl(Kind kind, const wchar_t* className, DWORD style, DWORD exStyle,
                                HWND home)
-    : kind(kind) {
-  const bool form = kind == Kind::Form;
-  HWND parent = form ? win32::ApplicationWindow() : home != nullptr ? home : win32::ParkingWindow();
-  HMENU id = form ? nullptr : reinterpret_cast<HMENU>(static_cast<INT_PTR>(nextId++));
-  window_.Reset(::CreateWindowExW(exStyle, className, L"", style | (form ? 0 : WS_CHILD), 0, 0, 0,
-                                  0, parent, id, win32::Instance(), nullptr));
-  if (!window_) throw std::runtime_error("CreateWindowEx failed");
-  ::SetPropW(Handle(), kControlProperty, this);
-  // A child gets its font and place once it has its parent: in the parking window they
-  // would only be worked out again.
-  if (form) Refresh();
+    : kind(kind),
+      className_(className),
+      style_(style),
+      exStyle_(exStyle),
+      home_(home),
+      id_(kind == Kind::Form ? 0 : nextId++) {
+  if (kind == Kind::Form) {
+    MakeWindow();
+  } else {
+    Pending().push_back(this);
+  }
 }
 
 TNativeControl::~TNativeControl() {
+  if (!window_) {
+    std::erase(Pending(), this);
+    return;
+  }
   // Gone already when its parent's window took it along.
-  if (::IsWindow(Handle()) && ::GetPropW(Handle(), kControlProperty) == this) {
-    ::RemovePropW(Handle(), kControlProperty);
+  HWND window = window_.Get();
+  if (::IsWindow(window) && ::GetPropW(window, kControlProperty) == this) {
+    ::RemovePropW(window, kControlProperty);
   } else {
     window_.Release();
+  }
+}
+
+void TNativeControl::MakeWindow() {
+  const bool form = kind == Kind::Form;
+  HWND parent = form               ? win32::ApplicationWindow()
+                : parentNative     ? parentNative->Handle()
+                : home_ != nullptr ? home_
+                                   : win32::ParkingWindow();
+  // Made in its place when it has one; a label's size comes with its text.
+  RECT r{0, 0, 0, 0};
+  const bool inPlace = !form && placed && kind != Kind::Label && parentNative != nullptr;
+  if (inPlace) {
+    const auto scale = [dpi = static_cast<int>(parentNative->Dpi())](int v) {
+      return ::MulDiv(v, dpi, 96);
+    };
+    r = {scale(left), scale(top), scale(width),
+         kind == Kind::ComboBox ? scale(height) + scale(200) : scale(height)};
+  }
+  window_.Reset(::CreateWindowExW(exStyle_, className_.c_str(), L"", style_ | (form ? 0 : WS_CHILD),
+                                  r.left, r.top, r.right, r.bottom, parent,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
+                                  win32::Instance(), nullptr));
+  if (!window_) throw std::runtime_error("CreateWindowEx failed");
+  std::erase(Pending(), this);
+  ::SetPropW(window_.Get(), kControlProperty, this);
+  if (onMade) onMade(window_.Get());
+  if (form) {
+    Refresh();
+    return;
+  }
+  ApplyFont();
+  if (kind == Kind::Label || (placed && !inPlace)) {
+    ApplyBounds();
+  } else if (inPlace && kind == Kind::ComboBox) {
+    FitSelectionField(Scale(height));
   }
 }
 
@@ -69,15 +116,16 @@ TNativeControl* TNativeControl::Of(HWND window) noexcept {
 }
 
 UINT TNativeControl::Dpi() const noexcept {
-  const UINT dpi = ::GetDpiForWindow(::GetAncestor(Handle(), GA_ROOT));
+  if (!window_) return parentNative != nullptr ? parentNative->Dpi() : 96;
+  const UINT dpi = ::GetDpiForWindow(::GetAncestor(window_.Get(), GA_ROOT));
   return dpi != 0 ? dpi : 96;
 }
 
 TFont TNativeControl::EffectiveFont() const {
   if (ownFont) return *ownFont;
-  if (const TNativeControl* parent = Of(::GetAncestor(Handle(), GA_PARENT)))
-    return parent->EffectiveFont();
-  return TFont{};
+  const TNativeControl* parent =
+      window_ ? Of(::GetAncestor(window_.Get(), GA_PARENT)) : parentNative;
+  return parent != nullptr ? parent->EffectiveFont() : TFont{};
 }
 
 bool TNativeControl::ApplyFont() {
@@ -93,7 +141,8 @@ bool TNativeControl::ApplyFont() {
 
 void TNativeControl::ApplyBounds() {
   // A label's size follows its text wherever it is; another control has none until placed.
-  if (!placed && kind != Kind::Label) return;
+  // Without a window yet, the window is made in its place.
+  if (!window_ || (!placed && kind != Kind::Label)) return;
   const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
   switch (kind) {
     case Kind::Form:
@@ -148,6 +197,7 @@ void TNativeControl::FitSelectionField(int closed) {
 }
 
 void TNativeControl::Refresh(bool dpiChanged) {
+  if (!window_) return;  // it gets its font when it is made
   // A window keeps its place in a new parent: what follows the font (a label's size, a
   // list's field) or the pixel density is done again, not the rest.
   if (ApplyFont() || dpiChanged) ApplyBounds();
@@ -201,6 +251,12 @@ HWND HomeFor(const TComponent* owner) noexcept {
   if (control == nullptr) return nullptr;
   const TNativeControl& native = control->Native();
   return native.kind == TNativeControl::Kind::Form ? native.Handle() : nullptr;
+}
+
+void MakePendingWindows() {
+  const std::vector<TNativeControl*> pending = Pending();
+  for (TNativeControl* control : pending)
+    if (control->parentNative != nullptr && !control->HasWindow()) control->Handle();
 }
 
 HWND ParkingWindow() {

@@ -17,13 +17,17 @@ namespace fw {
 // On Win32 a control is one window. What the framework knows of it (its place, its own
 // font) is kept here in the layout's pixels at 96 per inch; the window gets them scaled to
 // the pixels of the monitor it is on.
+//
+// A form's window is made at once. A control's is made when it is first needed (a text,
+// an entry, a state to set, the form shown), so that a control given its parent and place
+// first is made there, in one call: under Wine each later move costs a round trip to the
+// server. Until then it has no window and its parent and place are only kept here.
 class TNativeControl {
  public:
   enum class Kind { Form, Button, Edit, ComboBox, CheckBox, Label, Panel };
 
-  // A child control starts in a hidden parking window until SetParent gives it its place;
-  // a form is a top-level window owned by the application window.
-  // home: where a child starts, if not in the parking window (see HomeFor).
+  // home: where a control needed before it has a parent is made (see HomeFor), else in a
+  // hidden parking window; a form is a top-level window owned by the application window.
   TNativeControl(Kind kind, const wchar_t* className, DWORD style, DWORD exStyle,
                  HWND home = nullptr);
   ~TNativeControl();
@@ -32,7 +36,12 @@ class TNativeControl {
 
   static TNativeControl* Of(HWND window) noexcept;
 
-  HWND Handle() const noexcept { return window_.Get(); }
+  // The window, made now if it is not there yet.
+  HWND Handle() const {
+    if (!window_) const_cast<TNativeControl*>(this)->MakeWindow();
+    return window_.Get();
+  }
+  bool HasWindow() const noexcept { return static_cast<bool>(window_); }
   UINT Dpi() const noexcept;
   int Scale(int value) const noexcept { return ::MulDiv(value, static_cast<int>(Dpi()), 96); }
   int Unscale(int value) const noexcept { return ::MulDiv(value, 96, static_cast<int>(Dpi())); }
@@ -57,12 +66,23 @@ class TNativeControl {
   std::function<void(WORD code)> onCommand;
   // A form's control that had the focus when the form last lost the activation.
   HWND lastFocus = nullptr;
+  // The parent given before the window was made (null: none, or not yet).
+  TNativeControl* parentNative = nullptr;
+  // What the control does to its window once it is made.
+  std::function<void(HWND)> onMade;
 
  private:
   bool ApplyFont();  // false when the window had that font already
   // A drop-down list's selection field, set so that the closed box is this high.
   void FitSelectionField(int closed);
 
+  void MakeWindow();
+
+  std::wstring className_;
+  DWORD style_;
+  DWORD exStyle_;
+  HWND home_;
+  int id_;
   win32::UniqueWindow window_;
   HFONT font_ = nullptr;  // one of the shared fonts, which outlive every window
 };
@@ -84,6 +104,9 @@ HINSTANCE Instance() noexcept;
 
 // Where a control's window waits for its parent.
 HWND ParkingWindow();
+// Makes the windows of the controls that have a parent and none yet, in the order they
+// were made: before a form is shown.
+void MakePendingWindows();
 // Where a control of this owner starts: in the owner's window when the owner is a form,
 // where most of its controls go, so that placing them there moves nothing.
 HWND HomeFor(const TComponent* owner) noexcept;

@@ -50,7 +50,8 @@ void TButton::Click() {
 TEdit::TEdit(TComponent* AOwner)
     : TControl(AOwner, New(AOwner, Kind::Edit, WC_EDITW, ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP,
                            WS_EX_CLIENTEDGE)) {
-  Send(this, EM_SETLIMITTEXT, 0);  // 0: as much as the control can hold
+  // 0: as much as the control can hold.
+  Native().onMade = [](HWND window) { ::SendMessageW(window, EM_SETLIMITTEXT, 0, 0); };
 }
 
 std::string TEdit::Text() const {
