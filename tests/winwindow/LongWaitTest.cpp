@@ -25,7 +25,9 @@ TEST_F(ToolWindow, TheWaitAnswersWmNullAndAQuitClickActsAfterTheCalibration) {
     RecordProperty("ping_ms_" + std::to_string(i), static_cast<int>(ping["ms"].get<double>()));
     std::this_thread::sleep_for(300ms);
   }
-  // A real click: mouse input, which the wait leaves queued.
+  // A real click: mouse input, which the wait leaves queued. The window in front, so that
+  // nothing else of the desktop takes it.
+  ASSERT_TRUE(Ask({"forward", window})["ok"].get<bool>());
   ASSERT_TRUE(Ask({"mouse", Handle("QuitBtn")})["ok"].get<bool>());
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(Status(), "ゼロ校正開始 ... ") << "the window is still in its wait";

@@ -74,17 +74,23 @@ TEST_F(ToolWindow, TheSpeedBoxesExcludeEachOther) {
   const auto ticks = [&] {
     return std::pair{Read("CheckBox1")["check"].get<int>(), Read("CheckBox2")["check"].get<int>()};
   };
+  // Until the boxes show `wanted` (a loaded machine delivers a click late), then a while
+  // longer: what they show then is what the click left.
+  const auto settled = [&](std::pair<int, int> wanted) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (ticks() != wanted && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(200ms);
+    return ticks();
+  };
   Click("CheckBox1");
   ASSERT_TRUE(Ask({"await", Handle("CheckBox1"), "38.4k baud", 1000})["ok"].get<bool>());
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(ticks(), std::pair(1, 0));
+  EXPECT_EQ(settled({1, 0}), std::pair(1, 0));
   ASSERT_TRUE(Ask({"forward", window})["ok"].get<bool>());
   ASSERT_TRUE(Ask({"mouse", Handle("CheckBox2")})["ok"].get<bool>());
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(ticks(), std::pair(0, 1));
+  EXPECT_EQ(settled({0, 1}), std::pair(0, 1));
   Click("CheckBox2");
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(ticks(), std::pair(0, 0)) << "both may be unticked";
+  EXPECT_EQ(settled({0, 0}), std::pair(0, 0)) << "both may be unticked";
 }
 
 TEST_F(ToolWindow, QuitEndsTheProgramWithStatus0) {
