@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Runs a command with an Xvfb display of its own, for a test that needs a window.
+# Runs a command with an Xvfb display of its own, for a test that needs a window. With
+# XVFB_WINEPREFIX set, that prefix's Wine programs are ended before the display is: nothing
+# of it may go on using a display that is gone.
 # Usage: with-xvfb.sh COMMAND [ARG...]
 set -euo pipefail
 
@@ -7,6 +9,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/nxr4-xvfb.XXXXXX")
 xvfb=
 # shellcheck disable=SC2317  # run by the EXIT trap
 cleanup() {
+  if [[ -n ${XVFB_WINEPREFIX:-} ]]; then
+    WINEPREFIX=$XVFB_WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+  fi
   if [[ -n $xvfb ]]; then
     kill "$xvfb" 2>/dev/null || true
     wait "$xvfb" 2>/dev/null || true
