@@ -2,35 +2,15 @@
 
 #include <windows.h>
 
-#include <utility>
+#include "UniqueObject.h"
 
 namespace nxr4 {
 
-// Owns one open registry key and closes it. Keys are not kernel handles: RegCloseKey, not
-// CloseHandle, and null is the only "no key".
-class UniqueKey {
- public:
-  UniqueKey() noexcept = default;
-  explicit UniqueKey(HKEY key) noexcept : key_(key) {}
-  ~UniqueKey() { Reset(); }
-  UniqueKey(UniqueKey&& other) noexcept : key_(other.Release()) {}
-  UniqueKey& operator=(UniqueKey&& other) noexcept {
-    if (this != &other) Reset(other.Release());
-    return *this;
-  }
-  UniqueKey(const UniqueKey&) = delete;
-  UniqueKey& operator=(const UniqueKey&) = delete;
+// Registry keys are not kernel handles: RegCloseKey, not CloseHandle.
+inline void CloseKey(HKEY key) {
+  ::RegCloseKey(key);
+}
 
-  HKEY Get() const noexcept { return key_; }
-  bool Valid() const noexcept { return key_ != nullptr; }
-  HKEY Release() noexcept { return std::exchange(key_, nullptr); }
-  void Reset(HKEY key = nullptr) noexcept {
-    if (Valid()) ::RegCloseKey(key_);
-    key_ = key;
-  }
-
- private:
-  HKEY key_ = nullptr;
-};
+using UniqueKey = UniqueObject<HKEY, CloseKey>;
 
 }  // namespace nxr4

@@ -6,9 +6,7 @@
 #include <windows.h>
 
 #include "OpenFailureKind.h"
-#include "PortMap.h"
 #include "Translate.h"
-#include "Utf16.h"
 
 namespace {
 

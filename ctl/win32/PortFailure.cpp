@@ -4,8 +4,6 @@
 
 #include "NetFailure.h"
 #include "OpenFailureKind.h"
-#include "PortMap.h"
-#include "Utf16.h"
 
 namespace ctl {
 

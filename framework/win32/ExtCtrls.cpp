@@ -31,15 +31,15 @@ LRESULT CALLBACK PanelProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
   return win32::Guarded([&] { return OnMessage(window, message, wParam, lParam); });
 }
 
-std::unique_ptr<TNativeControl> NewPanel(const TComponent* owner) {
+std::unique_ptr<TNativeControl> NewPanel() {
   win32::EnsureClass(kPanelClass, PanelProc, ::GetSysColorBrush(COLOR_BTNFACE));
   return std::make_unique<TNativeControl>(TNativeControl::Kind::Panel, kPanelClass,
                                           WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
-                                          WS_EX_CONTROLPARENT, win32::HomeFor(owner));
+                                          WS_EX_CONTROLPARENT);
 }
 
 }  // namespace
 
-TPanel::TPanel(TComponent* AOwner) : TControl(AOwner, NewPanel(AOwner)) {}
+TPanel::TPanel(TComponent* AOwner) : TControl(AOwner, NewPanel()) {}
 
 }  // namespace fw

@@ -45,13 +45,11 @@ win32::UniqueWindow& Parking() {
 
 }  // namespace
 
-TNativeControl::TNativeControl(Kind kind, const wchar_t* className, DWORD style, DWORD exStyle,
-                               HWND home)
+TNativeControl::TNativeControl(Kind kind, const wchar_t* className, DWORD style, DWORD exStyle)
     : kind(kind),
       className_(className),
       style_(style),
       exStyle_(exStyle),
-      home_(home),
       id_(kind == Kind::Form ? 0 : nextId++) {
   if (kind == Kind::Form) {
     MakeWindow();
@@ -76,10 +74,9 @@ TNativeControl::~TNativeControl() {
 
 void TNativeControl::MakeWindow() {
   const bool form = kind == Kind::Form;
-  HWND parent = form               ? win32::ApplicationWindow()
-                : parentNative     ? parentNative->Handle()
-                : home_ != nullptr ? home_
-                                   : win32::ParkingWindow();
+  HWND parent = form           ? win32::ApplicationWindow()
+                : parentNative ? parentNative->Handle()
+                               : win32::ParkingWindow();
   // Made in its place when it has one; a label's size comes with its text.
   RECT r{0, 0, 0, 0};
   const bool inPlace = !form && placed && kind != Kind::Label && parentNative != nullptr;
@@ -244,13 +241,6 @@ void EnsureClass(const wchar_t* name, WNDPROC proc, HBRUSH background) {
   c.hbrBackground = background;
   c.lpszClassName = name;
   ::RegisterClassExW(&c);
-}
-
-HWND HomeFor(const TComponent* owner) noexcept {
-  const auto* control = dynamic_cast<const TControl*>(owner);
-  if (control == nullptr) return nullptr;
-  const TNativeControl& native = control->Native();
-  return native.kind == TNativeControl::Kind::Form ? native.Handle() : nullptr;
 }
 
 void MakePendingWindows() {

@@ -26,10 +26,9 @@ class TNativeControl {
  public:
   enum class Kind { Form, Button, Edit, ComboBox, CheckBox, Label, Panel };
 
-  // home: where a control needed before it has a parent is made (see HomeFor), else in a
-  // hidden parking window; a form is a top-level window owned by the application window.
-  TNativeControl(Kind kind, const wchar_t* className, DWORD style, DWORD exStyle,
-                 HWND home = nullptr);
+  // A control needed before it has a parent is made in a hidden parking window; a form is
+  // a top-level window owned by the application window.
+  TNativeControl(Kind kind, const wchar_t* className, DWORD style, DWORD exStyle);
   ~TNativeControl();
   TNativeControl(const TNativeControl&) = delete;
   TNativeControl& operator=(const TNativeControl&) = delete;
@@ -81,7 +80,6 @@ class TNativeControl {
   std::wstring className_;
   DWORD style_;
   DWORD exStyle_;
-  HWND home_;
   int id_;
   win32::UniqueWindow window_;
   HFONT font_ = nullptr;  // one of the shared fonts, which outlive every window
@@ -107,9 +105,6 @@ HWND ParkingWindow();
 // Makes the windows of the controls that have a parent and none yet, in the order they
 // were made: before a form is shown.
 void MakePendingWindows();
-// Where a control of this owner starts: in the owner's window when the owner is a form,
-// where most of its controls go, so that placing them there moves nothing.
-HWND HomeFor(const TComponent* owner) noexcept;
 // The application object's window, the owner of every form; null before Initialize.
 HWND ApplicationWindow() noexcept;
 

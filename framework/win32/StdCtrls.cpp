@@ -10,10 +10,9 @@ namespace {
 
 using Kind = TNativeControl::Kind;
 
-std::unique_ptr<TNativeControl> New(const TComponent* owner, Kind kind, const wchar_t* className,
-                                    DWORD style, DWORD exStyle = 0) {
-  return std::make_unique<TNativeControl>(kind, className, style | WS_VISIBLE, exStyle,
-                                          win32::HomeFor(owner));
+std::unique_ptr<TNativeControl> New(Kind kind, const wchar_t* className, DWORD style,
+                                    DWORD exStyle = 0) {
+  return std::make_unique<TNativeControl>(kind, className, style | WS_VISIBLE, exStyle);
 }
 
 void PutText(const TControl* control, const std::string& text) {
@@ -30,7 +29,7 @@ LRESULT Send(const TControl* control, UINT message, WPARAM wParam = 0, LPARAM lP
 
 // Not a tab stop: the Tab key passes the buttons by.
 TButton::TButton(TComponent* AOwner)
-    : TControl(AOwner, New(AOwner, Kind::Button, WC_BUTTONW, BS_PUSHBUTTON)) {
+    : TControl(AOwner, New(Kind::Button, WC_BUTTONW, BS_PUSHBUTTON)) {
   Native().onCommand = [this](WORD code) {
     if (code == BN_CLICKED) Dispatch(OnClick);
   };
@@ -48,8 +47,8 @@ void TButton::Click() {
 }
 
 TEdit::TEdit(TComponent* AOwner)
-    : TControl(AOwner, New(AOwner, Kind::Edit, WC_EDITW, ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP,
-                           WS_EX_CLIENTEDGE)) {
+    : TControl(AOwner,
+               New(Kind::Edit, WC_EDITW, ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE)) {
   // 0: as much as the control can hold.
   Native().onMade = [](HWND window) { ::SendMessageW(window, EM_SETLIMITTEXT, 0, 0); };
 }
@@ -65,8 +64,8 @@ void TEdit::SetText(const std::string& text) {
 }
 
 TComboBox::TComboBox(TComponent* AOwner)
-    : TControl(AOwner, New(AOwner, Kind::ComboBox, WC_COMBOBOXW,
-                           CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP)) {}
+    : TControl(AOwner,
+               New(Kind::ComboBox, WC_COMBOBOXW, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP)) {}
 
 void TComboBox::SetItems(const std::vector<std::string>& items) {
   Send(this, CB_RESETCONTENT);
@@ -108,7 +107,7 @@ std::string TComboBox::Text() const {
 }
 
 TCheckBox::TCheckBox(TComponent* AOwner)
-    : TControl(AOwner, New(AOwner, Kind::CheckBox, WC_BUTTONW, BS_AUTOCHECKBOX | WS_TABSTOP)) {
+    : TControl(AOwner, New(Kind::CheckBox, WC_BUTTONW, BS_AUTOCHECKBOX | WS_TABSTOP)) {
   // The box has toggled itself by the time it tells.
   Native().onCommand = [this](WORD code) {
     if (code == BN_CLICKED) Dispatch(OnClick);
@@ -133,7 +132,7 @@ void TCheckBox::SetChecked(bool value) {
 }
 
 TLabel::TLabel(TComponent* AOwner)
-    : TControl(AOwner, New(AOwner, Kind::Label, WC_STATICW, SS_LEFT | SS_NOPREFIX)) {}
+    : TControl(AOwner, New(Kind::Label, WC_STATICW, SS_LEFT | SS_NOPREFIX)) {}
 
 std::string TLabel::Caption() const {
   return Text(this);

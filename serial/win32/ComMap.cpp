@@ -50,7 +50,7 @@ std::optional<unsigned> ComOfName(const std::string& name) {
 
 std::optional<std::string> EntryOf(unsigned com) {
   const nxr4::UniqueKey key = OpenMap(KEY_QUERY_VALUE);
-  if (!key.Valid()) return std::nullopt;
+  if (!key) return std::nullopt;
   const std::wstring name = ValueName(com);
   // The value may change between the two calls: asked again while it grows.
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -73,7 +73,7 @@ std::optional<std::string> EntryOf(unsigned com) {
 std::vector<MapEntry> Entries() {
   std::vector<MapEntry> entries;
   const nxr4::UniqueKey key = OpenMap(KEY_QUERY_VALUE);
-  if (!key.Valid()) return entries;
+  if (!key) return entries;
   // Value names are at most 16383 characters.
   std::wstring name(16384, L'\0');
   for (DWORD index = 0;; ++index) {
@@ -105,7 +105,7 @@ long WriteEntry(unsigned com, const std::string& url) {
 
 long RemoveEntry(unsigned com) {
   const nxr4::UniqueKey key = OpenMap(KEY_SET_VALUE);
-  if (!key.Valid()) return ERROR_FILE_NOT_FOUND;
+  if (!key) return ERROR_FILE_NOT_FOUND;
   return ::RegDeleteValueW(key.Get(), ValueName(com).c_str());
 }
 

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <mutex>
 
+#include "Utf16.h"
+
 namespace netport {
 
 namespace {
@@ -45,16 +47,9 @@ ConnectResult Classify(int error) {
   }
 }
 
+// The system's words, as for every other failure the Windows programs tell.
 std::string Words(int error) {
-  char* text = nullptr;
-  const DWORD n = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string words = n > 0 && text != nullptr ? std::string(text, n) : std::string();
-  if (text != nullptr) LocalFree(text);
-  while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == '.'))
-    words.pop_back();
-  return words.empty() ? "error " + std::to_string(error) : words;
+  return nxr4::SystemWords(static_cast<DWORD>(error));
 }
 
 SOCKET ConnectOne(const addrinfo& a, Clock::time_point end, int& error) {
