@@ -8,7 +8,7 @@ namespace ctl {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, Command>, 10> kCommands{{
+constexpr std::array<std::pair<const char*, Command>, 11> kCommands{{
     {"ports", Command::Ports},
     {"map", Command::Map},
     {"check", Command::Check},
@@ -19,6 +19,7 @@ constexpr std::array<std::pair<const char*, Command>, 10> kCommands{{
     {"backup", Command::Backup},
     {"restore", Command::Restore},
     {"history", Command::History},
+    {"certificate", Command::Certificate},
 }};
 
 bool IsValueWord(const std::string& word) {
@@ -58,6 +59,13 @@ void Apply(Invocation& inv, const std::string& name, const std::optional<std::st
     inv.unit = *value;
   } else if (name == "--operation") {
     inv.operation = *value;
+  } else if (name == "--out") {
+    if (value->empty()) throw UsageError("--out: empty file name");
+    inv.out = *value;
+  } else if (name == "--lang") {
+    if (*value != "ja" && *value != "en")
+      throw UsageError("--lang: '" + *value + "' is not ja or en");
+    inv.lang = *value;
   } else if (name == "--no-record") {
     inv.record = false;
   } else if (name == "--csv") {
@@ -78,7 +86,8 @@ void Apply(Invocation& inv, const std::string& name, const std::optional<std::st
 bool TakesValue(const std::string& name) {
   return name == "--port" || name == "--speed" || name == "--trace" || name == "--full-scale" ||
          name == "--decimal-point" || name == "--rate" || name == "--operator" ||
-         name == "--reference" || name == "--since" || name == "--unit" || name == "--operation";
+         name == "--reference" || name == "--since" || name == "--unit" || name == "--operation" ||
+         name == "--out" || name == "--lang";
 }
 
 bool IsFlag(const std::string& name) {
@@ -111,7 +120,8 @@ void CheckFit(const Invocation& inv) {
   };
   // Only the commands that talk to a unit are recorded; only history reads the record.
   const bool history = c == Command::History;
-  const bool local = c == Command::Ports || c == Command::Map || history;
+  const bool certificate = c == Command::Certificate;
+  const bool local = c == Command::Ports || c == Command::Map || history || certificate;
   refuse(local && !inv.record, "--no-record");
   refuse(local && inv.operatorName.has_value(), "--operator");
   refuse(local && inv.reference.has_value(), "--reference");
@@ -128,6 +138,9 @@ void CheckFit(const Invocation& inv) {
   refuse(c != Command::Write && inv.fullScale.has_value(), "--full-scale");
   refuse(c != Command::Write && inv.decimalPoint.has_value(), "--decimal-point");
   refuse(c != Command::Write && inv.rate.has_value(), "--rate");
+  refuse(!certificate && inv.out.has_value(), "--out");
+  refuse(!certificate && inv.lang.has_value(), "--lang");
+  refuse(certificate && inv.json, "--json");
 
   std::size_t wanted = 0;
   const char* what = "";
@@ -145,6 +158,10 @@ void CheckFit(const Invocation& inv) {
       wanted = 1;
       what = "a FILE";
       break;
+    case Command::Certificate:
+      if (inv.operands.size() > 1)
+        throw UsageError("unexpected '" + inv.operands[1] + "' after certificate");
+      return;
     default:
       break;
   }

@@ -8,7 +8,20 @@
 
 namespace ctl {
 
-enum class Command { None, Ports, Map, Check, Read, Write, Zero, Load, Backup, Restore, History };
+enum class Command {
+  None,
+  Ports,
+  Map,
+  Check,
+  Read,
+  Write,
+  Zero,
+  Load,
+  Backup,
+  Restore,
+  History,
+  Certificate,
+};
 
 // What one run was asked to do, as the command line says it.
 struct Invocation {
@@ -34,6 +47,9 @@ struct Invocation {
   std::optional<std::string> unit;
   std::optional<std::string> operation;
   bool csv = false;
+  // certificate
+  std::optional<std::string> out;     // --out FILE
+  std::optional<std::string> lang;    // --lang ja|en
   std::vector<std::string> operands;  // the command's own, after its name
 };
 

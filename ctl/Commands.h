@@ -12,5 +12,7 @@ int RunMap(const Invocation& inv, Report& report);
 int RunUnit(const Invocation& inv, Report& report);
 // history: the record read back; writes its own output, never through a report.
 int RunHistory(const Invocation& inv);
+// certificate: a PDF of one load calibration; writes its own output, never through a report.
+int RunCertificate(const Invocation& inv);
 
 }  // namespace ctl
