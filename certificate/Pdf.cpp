@@ -21,7 +21,7 @@ constexpr float kTop = 800;
 constexpr float kBottom = 64;  // room for the footer below
 constexpr float kLabelWidth = 150;
 constexpr float kBody = 9;
-constexpr float kLeading = 12.5f;
+constexpr float kLeading = 12;
 
 struct DocFree {
   void operator()(HPDF_Doc doc) const { HPDF_Free(doc); }
@@ -171,7 +171,7 @@ class Writer {
 
   void End(const std::string& mark) {
     Need(kLeading * 2);
-    y_ -= kLeading;
+    y_ -= kLeading * 0.8f;
     const float width = Width(mark, kBody + 1);
     Text((kLeft + kRight - width) / 2, y_ - kBody, mark, kBody + 1);
     y_ -= kLeading;
