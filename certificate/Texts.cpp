@@ -98,7 +98,7 @@ constexpr Texts kEnglish{
     .weightCertificate = "Certificate",
     .mass = "Mass",
     .weightDue = "Due",
-    .referenceAsGiven = "Reference (as given, not registered)",
+    .referenceAsGiven = "Reference (not registered)",
     .settings = "Settings",
     .asFound = "As found",
     .asLeft = "As left",

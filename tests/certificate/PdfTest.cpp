@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "CertificateFont.h"
 #include "Certificate.h"
+#include "CertificateFont.h"
 
 namespace certificate {
 namespace {
@@ -90,10 +90,14 @@ Certificate Sample() {
   c.session.load.weight = Weight{"W-5KG-01", "JCSS 0123-45", "5.000 02 kg", "2026-03-31"};
   c.session.calibrations = {MakeLine(8, record::Operation::Zero, "2025-05-01T09:30:00.000Z"),
                             c.session.load};
-  c.session.asFound = KnownSettings{{1, "60", "050000"}, record::Operation::Read,
-                                    *record::ParseUtc("2025-05-01T09:20:00.000Z"), 6};
-  c.session.asLeft = KnownSettings{{2, "960", "020000"}, record::Operation::Write,
-                                   *record::ParseUtc("2025-05-01T09:25:00.000Z"), 7};
+  c.session.asFound = KnownSettings{{1, "60", "050000"},
+                                    record::Operation::Read,
+                                    *record::ParseUtc("2025-05-01T09:20:00.000Z"),
+                                    6};
+  c.session.asLeft = KnownSettings{{2, "960", "020000"},
+                                   record::Operation::Write,
+                                   *record::ParseUtc("2025-05-01T09:25:00.000Z"),
+                                   7};
   c.hash = "465d709e41eaf175357c387c5cb350cfea01db64739dd68252359ae69b2527c9";
   c.number = "bench01-000042-465d709e";
   c.laboratory = {"第一計量室", "神奈川県川崎市中原区 1-2-3"};
@@ -109,12 +113,31 @@ bool Has(const std::string& text, const std::string& part) {
 
 TEST_F(PdfTest, EveryValueIsOnThePageInBothLanguages) {
   const Certificate c = Sample();
-  const std::vector<std::string> values{
-      c.number, "第一計量室", "神奈川県川崎市中原区 1-2-3", "NXR4", "S100", "QA-0042",
-      "COM5", "/dev/ttyUSB0", "usb-FTDI_FT232R_USB_UART_A10KXYZ-if00-port0",
-      "2025-05-01T09:31:00.250Z", "2026-05-01", "W-5KG-01", "JCSS 0123-45", "5.000 02 kg",
-      "2026-03-31", "050000", "020000", "960 Hz", "60 Hz", "+015000", "山田 太郎",
-      "bench01 / tanaka", "nxr4ctl 0.4.0", "42", c.hash};
+  const std::vector<std::string> values{c.number,
+                                        "第一計量室",
+                                        "神奈川県川崎市中原区 1-2-3",
+                                        "NXR4",
+                                        "S100",
+                                        "QA-0042",
+                                        "COM5",
+                                        "/dev/ttyUSB0",
+                                        "usb-FTDI_FT232R_USB_UART_A10KXYZ-if00-port0",
+                                        "2025-05-01T09:31:00.250Z",
+                                        "2026-05-01",
+                                        "W-5KG-01",
+                                        "JCSS 0123-45",
+                                        "5.000 02 kg",
+                                        "2026-03-31",
+                                        "050000",
+                                        "020000",
+                                        "960 Hz",
+                                        "60 Hz",
+                                        "+015000",
+                                        "山田 太郎",
+                                        "bench01 / tanaka",
+                                        "nxr4ctl 0.4.0",
+                                        "42",
+                                        c.hash};
   const struct {
     Language language;
     std::vector<std::string> words;
@@ -123,9 +146,9 @@ TEST_F(PdfTest, EveryValueIsOnThePageInBothLanguages) {
        {"校正証明書", "報告書番号", "校正前", "校正後", "ゼロ校正", "荷重校正", "合格",
         "測定の不確かさ", "判定規則", "実施者", "承認者", "1 / 1 ページ", "― 以上 ―"}},
       {Language::English,
-       {"Calibration certificate", "Report number", "As found", "As left", "Zero", "Load",
-        "passed", "Measurement uncertainty", "Decision rule", "Performed by", "Approved by",
-        "page 1 of 1", "End of report"}},
+       {"Calibration certificate", "Report number", "As found", "As left", "Zero", "Load", "passed",
+        "Measurement uncertainty", "Decision rule", "Performed by", "Approved by", "page 1 of 1",
+        "End of report"}},
   };
   for (const auto& k : cases) {
     const std::string text = TextOf(Save(WritePdf(c, k.language, font_)));
@@ -149,7 +172,7 @@ TEST_F(PdfTest, WhatTheRecordDoesNotKnowIsMarkedForTheLaboratory) {
        at = text.find("(to be stated by the laboratory)", at + 1))
     ++marks;
   EXPECT_EQ(marks, 4u) << text;
-  EXPECT_TRUE(Has(text, "Reference (as given, not registered)")) << text;
+  EXPECT_TRUE(Has(text, "Reference (not registered)")) << text;
   EXPECT_TRUE(Has(text, "my own 5 kg")) << text;
   EXPECT_TRUE(Has(text, "(not recorded)")) << text;  // as found
 }
@@ -157,9 +180,9 @@ TEST_F(PdfTest, WhatTheRecordDoesNotKnowIsMarkedForTheLaboratory) {
 TEST_F(PdfTest, ALongSessionRunsOnToMorePagesEachNumberedAndOnlyTheLastEnded) {
   Certificate c = Sample();
   for (int i = 0; i < 90; ++i)
-    c.session.calibrations.insert(c.session.calibrations.begin(),
-                                  MakeLine(100 + i, record::Operation::Zero,
-                                           "2025-05-01T09:00:00.000Z", i % 3 != 0));
+    c.session.calibrations.insert(
+        c.session.calibrations.begin(),
+        MakeLine(100 + i, record::Operation::Zero, "2025-05-01T09:00:00.000Z", i % 3 != 0));
   const QString file = Save(WritePdf(c, Language::English, font_));
   const std::string all = TextOf(file);
   const std::size_t pages = static_cast<std::size_t>(std::count(all.begin(), all.end(), '\f'));
@@ -176,8 +199,7 @@ TEST_F(PdfTest, ALongSessionRunsOnToMorePagesEachNumberedAndOnlyTheLastEnded) {
 }
 
 TEST_F(PdfTest, TheFontIsEmbedded) {
-  const Tool fonts =
-      RunTool(PDFFONTS_PATH, {Save(WritePdf(Sample(), Language::Japanese, font_))});
+  const Tool fonts = RunTool(PDFFONTS_PATH, {Save(WritePdf(Sample(), Language::Japanese, font_))});
   ASSERT_EQ(fonts.status, 0);
   // name, type, encoding, emb, sub, uni, object, generation: after the two heading lines.
   std::istringstream lines(fonts.out);
@@ -188,8 +210,8 @@ TEST_F(PdfTest, TheFontIsEmbedded) {
   while (std::getline(lines, line)) {
     ++count;
     EXPECT_TRUE(Has(line, "IPAGothic")) << line;
-    EXPECT_TRUE(Has(line, " yes yes yes ")) << "not embedded as a subset with a ToUnicode map: "
-                                            << line;
+    EXPECT_TRUE(Has(line, " yes yes yes "))
+        << "not embedded as a subset with a ToUnicode map: " << line;
   }
   EXPECT_EQ(count, 1) << fonts.out;
 }
