@@ -132,7 +132,10 @@ class Writer {
     for (std::size_t i = 0; i < cells.size() && i < at.size(); ++i)
       Text(kLeft + 4 + at[i], y_ - kBody - 1, cells[i], kBody, head ? 0.3f : 0);
     y_ -= kLeading;
-    if (head) Rule(y_ + 2, 0.3f);
+    if (head) {
+      Rule(y_ + 0.5f, 0.3f);  // below the descenders
+      y_ -= 1.5f;
+    }
   }
 
   // A framed space left empty for the laboratory, its label inside.
@@ -151,7 +154,7 @@ class Writer {
 
   // Two signature blocks side by side.
   void Signatures(const Texts& t) {
-    const float height = 58;
+    const float height = 50;
     Need(height + 12);
     y_ -= 10;
     const float half = (kRight - kLeft - 12) / 2;
@@ -161,10 +164,10 @@ class Writer {
       HPDF_Page_Rectangle(page_, x, y_ - height, half, height);
       HPDF_Page_Stroke(page_);
       Text(x + 4, y_ - kBody - 3, i == 0 ? t.performedBy : t.approvedBy, kBody, 0.3f);
-      Text(x + 4, y_ - 34, std::string(t.signature) + ":", kBody, 0.3f);
-      Text(x + 4, y_ - 52, std::string(t.date) + ":", kBody, 0.3f);
-      Line(x + 60, y_ - 36, x + half - 8);
-      Line(x + 60, y_ - 54, x + half - 8);
+      Text(x + 4, y_ - 29, std::string(t.signature) + ":", kBody, 0.3f);
+      Text(x + 4, y_ - 45, std::string(t.date) + ":", kBody, 0.3f);
+      Line(x + 60, y_ - 31, x + half - 8);
+      Line(x + 60, y_ - 47, x + half - 8);
     }
     y_ -= height;
   }
@@ -223,21 +226,18 @@ std::string OrNone(const std::optional<std::string>& text, const Texts& t) {
   return text && !text->empty() ? *text : t.none;
 }
 
-std::string SettingsText(const record::Settings& s, const Texts& t) {
-  return std::string(t.fullScale) + " " + s.fullScale + "  " + t.decimalPoint + " " +
-         std::to_string(s.decimalPoint) + "  " + t.rate + " " + s.rateHz + " Hz";
-}
-
-void Known(Writer& w, const char* label, const std::optional<KnownSettings>& known,
-           const Texts& t) {
-  if (!known) {
-    w.Row(label, t.unknown);
-    return;
-  }
-  w.Row(label, SettingsText(known->settings, t));
-  w.Row(t.from, std::string(known->operation == record::Operation::Write ? t.written : t.read) +
-                    "  " + LocalText(known->time) + "  (" + t.line + " " +
-                    std::to_string(known->line) + ")");
+// One row of the settings table: the three values, where they were seen, when, which line.
+std::vector<std::string> Known(const char* label, const std::optional<KnownSettings>& known,
+                               const Texts& t) {
+  if (!known) return {label, t.unknown};
+  const record::Settings& s = known->settings;
+  return {label,
+          s.fullScale,
+          std::to_string(s.decimalPoint),
+          s.rateHz + " Hz",
+          known->operation == record::Operation::Write ? t.written : t.read,
+          LocalText(known->time),
+          std::to_string(known->line)};
 }
 
 void Lay(Writer& w, const Certificate& c, const Texts& t) {
@@ -279,8 +279,10 @@ void Lay(Writer& w, const Certificate& c, const Texts& t) {
   }
 
   w.Heading(t.settings);
-  Known(w, t.asFound, c.session.asFound, t);
-  Known(w, t.asLeft, c.session.asLeft, t);
+  const std::vector<float> columns{0, 60, 118, 190, 240, 290, 430};
+  w.Cells(columns, {"", t.fullScale, t.decimalPoint, t.rate, t.from, t.time, t.line}, true);
+  w.Cells(columns, Known(t.asFound, c.session.asFound, t));
+  w.Cells(columns, Known(t.asLeft, c.session.asLeft, t));
 
   w.Heading(t.calibrations);
   const std::vector<float> at{0, 70, 140, 210, 270, 430};
@@ -293,8 +295,8 @@ void Lay(Writer& w, const Certificate& c, const Texts& t) {
                  std::to_string(line.number)});
   }
 
-  w.Space(t.uncertainty, t.byLaboratory, 32);
-  w.Space(t.decisionRule, t.byLaboratory, 32);
+  w.Space(t.uncertainty, t.byLaboratory, 28);
+  w.Space(t.decisionRule, t.byLaboratory, 28);
 
   w.Heading(t.people);
   w.Row(t.operatorName, OrNone(r.operatorName, t));

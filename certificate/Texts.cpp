@@ -95,7 +95,7 @@ constexpr Texts kEnglish{
     .notSet = "(not set)",
     .weight = "Reference weight",
     .weightId = "Weight ID",
-    .weightCertificate = "Certificate",
+    .weightCertificate = "Its certificate",
     .mass = "Mass",
     .weightDue = "Due",
     .referenceAsGiven = "Reference (not registered)",

@@ -99,9 +99,12 @@ std::string Tokyo(const QJsonValue& utc) {
   return t.toString("yyyy-MM-dd HH:mm:ss").toStdString() + " +09:00";
 }
 
-std::string Settings(const QJsonValue& s) {
-  return "Full scale " + Text(s["full_scale"]) + " Decimal point " +
-         std::to_string(s["decimal_point"].toInt()) + " Rate " + Text(s["rate_hz"]) + " Hz";
+// The settings table's row: the values, read or write, when, and the line.
+std::string Settings(const QJsonObject& r, int line) {
+  const QJsonValue s = r["settings"];
+  return Text(s["full_scale"]) + " " + std::to_string(s["decimal_point"].toInt()) + " " +
+         Text(s["rate_hz"]) + " Hz " + Text(r["operation"]) + " " + Tokyo(r["time"]) + " " +
+         std::to_string(line);
 }
 
 std::string Literal(const std::string& text) {
@@ -180,8 +183,8 @@ TEST_F(CertificateTest, ThePageHoldsTheRecordsValuesOfRealRunsFieldByField) {
       {"Calibrated (UTC)", Text(load["time"])},
       {"Next calibration due", when.date().addDays(365).toString("yyyy-MM-dd").toStdString()},
       {"Reference (not registered)", Text(load["reference"])},
-      {"As found", Settings(records[0]["settings"])},
-      {"As left", Settings(records[4]["settings"])},
+      {"As found", Settings(records[0], 1)},
+      {"As left", Settings(records[4], 5)},
       {"Operator", Text(load["operator"])},
       {"Station (host / user)", Text(load["host"]) + " / " + Text(load["user"])},
       {"Program", Text(load["program"]) + " " + Text(load["version"])},
@@ -191,9 +194,6 @@ TEST_F(CertificateTest, ThePageHoldsTheRecordsValuesOfRealRunsFieldByField) {
   };
   for (const auto& [label, value] : expected)
     EXPECT_EQ(One(rows, label), value) << label << "\n" << text;
-  EXPECT_EQ(ValuesOf(rows, "From"), (Lines{"read " + Tokyo(records[0]["time"]) + " (Line 1)",
-                                           "read " + Tokyo(records[4]["time"]) + " (Line 5)"}))
-      << text;
   // The session's calibrations, each on its row with its line.
   const std::regex zero("Zero +passed +" + Literal(Tokyo(records[2]["time"])) + " +3\n");
   const std::regex loaded("Load +\\+015000 +" + Text(load["full_scale"]) + " +passed +" +
@@ -241,7 +241,7 @@ TEST_F(CertificateTest, TheLineIsTheLastGoodLoadALineNumberOrASeq) {
       // The register's entry and the asset tag, where the line has them.
       EXPECT_EQ(One(rows, "Asset tag"), "QA-0042");
       EXPECT_EQ(One(rows, "Weight ID"), "W1");
-      EXPECT_EQ(One(rows, "Certificate"), "JCSS 0123");
+      EXPECT_EQ(One(rows, "Its certificate"), "JCSS 0123");
       EXPECT_EQ(One(rows, "Mass"), "5.000 kg");
       EXPECT_EQ(One(rows, "Due"), "2026-03-31");
       EXPECT_EQ(One(rows, "Seq"), "7");
