@@ -29,9 +29,15 @@ Commands:
                           spreadsheet, or the records as a JSON array; DATE such as
                           2025-05-01 or 2025-05-01T14:30 (local), DETAIL the unit's "V?"
                           answer, OP check, read, write, zero or load
-Every command but ports, map and history starts with the connection check; one run is
-one operation, and one line in the calibration record when it sent anything (backup is
-recorded as a read, restore as a write).
+  certificate [LINE] [--out FILE] [--lang ja|en]
+                          a calibration certificate as PDF (A4) of the last successful
+                          load calibration in the record, or of LINE: a line number of
+                          the record file, or seq:N for the line of seq N; FILE default
+                          certificate-NUMBER.pdf here; Japanese unless --lang en or the
+                          user's language is English
+Every command but ports, map, history and certificate starts with the connection check;
+one run is one operation, and one line in the calibration record when it sent anything
+(backup is recorded as a read, restore as a write).
 
 Options (before or after the command):
 )" + system.portOption +
@@ -60,7 +66,8 @@ Exit status:
   3    the port could not be opened (the message says why: )" +
          system.portFailed + R"()
   4    done, but the calibration record could not be written (the message on standard
-       error names the file and the cause); history: the record could not be read
+       error names the file and the cause); history and certificate: the record could
+       not be read
   130  interrupted by Ctrl+C (the port is released; the run is recorded as an error)
 A run that failed keeps its own status even when its record could not be written.
 
