@@ -71,6 +71,7 @@ class Writer {
   // The text in lines no wider than width: broken at a space where the line has one,
   // else between characters (Japanese has no spaces).
   std::vector<std::string> Wrap(const std::string& text, float width, float size) {
+    if (Width(text, size) <= width) return {text};  // most do: one measure, not one a letter
     std::vector<std::string> lines;
     std::string line;
     std::size_t lastSpace = std::string::npos;

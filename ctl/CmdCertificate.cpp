@@ -1,6 +1,7 @@
 // certificate: a PDF of one load calibration of the record, to be signed and filed.
 // LINE is the record's line number as the history's warnings and an editor count it; a
 // seq is written seq:N, since old lines have none and the two would otherwise be mixed up.
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -54,68 +55,52 @@ const char* OperationWords(record::Operation op) {
   return "another operation";
 }
 
-// Where the wanted line is in lines; the refusal's words otherwise.
-std::optional<std::size_t> Choose(const std::vector<certificate::Line>& lines,
-                                  const record::Records& read, const std::string& file,
-                                  const std::optional<std::string>& wanted, std::string& why) {
-  auto usable = [](const certificate::Line& l) {
-    return l.record.operation == record::Operation::Load && l.record.ok;
-  };
-  if (!wanted) {
-    for (std::size_t i = lines.size(); i-- > 0;)
-      if (usable(lines[i])) return i;
-    why = file + " holds no successful load calibration";
+// What the first pass looks for: the line asked for, or the last successful load.
+struct Wanted {
+  enum class By { LastGood, Line, Seq } by = By::LastGood;
+  std::uint64_t n = 0;
+};
+
+std::optional<Wanted> WantedOf(const std::optional<std::string>& text, std::string& why) {
+  if (!text) return Wanted{};
+  if (text->starts_with("seq:")) {
+    const auto seq = Number(std::string_view(*text).substr(4));
+    if (seq && *seq > 0) return Wanted{Wanted::By::Seq, *seq};
+    why = "'" + *text + "' is no seq: seq:N with N a number from 1";
     return std::nullopt;
   }
-  std::optional<std::size_t> at;
-  std::string name;
-  if (wanted->starts_with("seq:")) {
-    const auto seq = Number(std::string_view(*wanted).substr(4));
-    if (!seq || *seq == 0) {
-      why = "'" + *wanted + "' is no seq: seq:N with N a number from 1";
-      return std::nullopt;
-    }
-    name = "the line of seq " + std::to_string(*seq);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-      if (lines[i].seq && static_cast<std::uint64_t>(*lines[i].seq) == *seq) at = i;
-    if (!at) {
-      why = file + " has no line of seq " + std::to_string(*seq);
-      return std::nullopt;
-    }
-  } else {
-    const auto number = Number(*wanted);
-    if (!number || *number == 0) {
-      why = "'" + *wanted + "' is no line: a line number from 1, or seq:N";
-      return std::nullopt;
-    }
-    name = "line " + std::to_string(*number);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-      if (lines[i].number == *number) at = i;
-    if (!at) {
-      for (const record::Skipped& s : read.skipped) {
-        if (s.line == *number) {
-          why = "line " + std::to_string(*number) + " of " + file + " is no record (" + s.why + ")";
-          return std::nullopt;
-        }
-      }
-      std::size_t count = lines.empty() ? 0 : lines.back().number;
-      for (const record::Skipped& s : read.skipped) count = std::max(count, s.line);
-      why = file + " has no line " + std::to_string(*number) + " (it has " + std::to_string(count) +
-            ")";
-      return std::nullopt;
-    }
+  const auto number = Number(*text);
+  if (number && *number > 0) return Wanted{Wanted::By::Line, *number};
+  why = "'" + *text + "' is no line: a line number from 1, or seq:N";
+  return std::nullopt;
+}
+
+// Whether a line's text holds "seq":N at its top level; parsed only where the text has it,
+// since a record holds many thousands of lines.
+bool HasSeq(std::string_view text, std::uint64_t seq) {
+  const std::string key = "\"seq\":" + std::to_string(seq);
+  for (std::size_t p = text.find(key); p != std::string_view::npos; p = text.find(key, p + 1)) {
+    const std::size_t end = p + key.size();
+    if (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) continue;
+    const certificate::Line full = certificate::LineOf(0, std::string(text), {});
+    return full.seq && static_cast<std::uint64_t>(*full.seq) == seq;
   }
-  const record::Record& r = lines[*at].record;
-  if (r.operation != record::Operation::Load) {
-    why = name + " of " + file + " is " + OperationWords(r.operation) + ", not a load calibration";
-    return std::nullopt;
-  }
-  if (!r.ok) {
-    why = name + " of " + file + " is a load calibration that failed (" + r.message +
-          "): there is nothing to certify";
-    return std::nullopt;
-  }
-  return at;
+  return false;
+}
+
+// The refusal's words for a line that is there but no successful load calibration.
+std::optional<std::string> Unfit(const record::Record& r, const std::string& name,
+                                 const std::string& file) {
+  if (r.operation != record::Operation::Load)
+    return name + " of " + file + " is " + OperationWords(r.operation) + ", not a load calibration";
+  if (!r.ok)
+    return name + " of " + file + " is a load calibration that failed (" + r.message +
+           "): there is nothing to certify";
+  return std::nullopt;
+}
+
+bool SameUnit(const record::Record& a, const record::Record& b) {
+  return a.identifier == b.identifier && a.detail == b.detail;
 }
 
 }  // namespace
@@ -126,31 +111,80 @@ int RunCertificate(const Invocation& inv) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec) && !ec)
     return Refuse("nothing recorded yet: " + file + " does not exist");
-  record::Records read;
+  std::string why;
+  const auto wanted =
+      WantedOf(inv.operands.empty() ? std::nullopt : std::optional(inv.operands[0]), why);
+  if (!wanted) return Refuse(why);
+
+  // Two passes over the file, so that only what the certificate shows is kept: the first
+  // finds the line, the second keeps the lines a session around it can take in (see
+  // Session.cpp): those within its span, and the unit's last known settings before them.
+  std::optional<certificate::Line> chosen;
+  std::size_t count = 0;
+  std::vector<record::Skipped> skipped;
+  std::vector<certificate::Line> lines;
   try {
-    read = record::ReadRecords(path);
+    skipped = record::ScanRecords(path, [&](const record::Entry& e) {
+      count = e.line;
+      const bool match = wanted->by == Wanted::By::LastGood
+                             ? e.record.operation == record::Operation::Load && e.record.ok
+                         : wanted->by == Wanted::By::Line ? e.line == wanted->n
+                                                          : HasSeq(e.text, wanted->n);
+      if (match) chosen = certificate::Line{e.line, std::string(e.text), e.record, {}, {}, {}};
+    });
+    for (const record::Skipped& s : skipped) count = std::max(count, s.line);
+    if (chosen) {
+      const record::Record& target = chosen->record;
+      std::optional<certificate::Line> before;
+      record::ScanRecords(path, [&](const record::Entry& e) {
+        const auto apart =
+            e.record.time > target.time ? e.record.time - target.time : target.time - e.record.time;
+        if (apart <= certificate::kSessionSpan) {
+          if (before && (lines.empty() || before->number < lines.front().number))
+            lines.insert(lines.begin(), std::move(*before)), before.reset();
+          lines.push_back(certificate::Line{e.line, std::string(e.text), e.record, {}, {}, {}});
+        } else if (e.line < chosen->number && e.record.ok && e.record.settings &&
+                   SameUnit(e.record, target)) {
+          before = certificate::Line{e.line, std::string(e.text), e.record, {}, {}, {}};
+        }
+      });
+    }
   } catch (const std::system_error& e) {
     std::fprintf(stderr, "nxr4ctl: cannot read the record %s: %s\n", file.c_str(),
                  e.code().message().c_str());
     return kNotRecorded;
   }
-  std::vector<certificate::Line> lines;
-  lines.reserve(read.entries.size());
-  for (const record::Entry& e : read.entries)
-    lines.push_back(certificate::LineOf(e.line, std::string(e.text), e.record));
 
-  std::string why;
-  const std::optional<std::string> wanted =
-      inv.operands.empty() ? std::nullopt : std::optional(inv.operands[0]);
-  const auto at = Choose(lines, read, file, wanted, why);
-  if (!at) return Refuse(why);
+  if (!chosen) {
+    switch (wanted->by) {
+      case Wanted::By::LastGood:
+        return Refuse(file + " holds no successful load calibration");
+      case Wanted::By::Seq:
+        return Refuse(file + " has no line of seq " + std::to_string(wanted->n));
+      case Wanted::By::Line:
+        for (const record::Skipped& s : skipped)
+          if (s.line == wanted->n)
+            return Refuse("line " + std::to_string(s.line) + " of " + file + " is no record (" +
+                          s.why + ")");
+        return Refuse(file + " has no line " + std::to_string(wanted->n) + " (it has " +
+                      std::to_string(count) + ")");
+    }
+  }
+  const std::string name = wanted->by == Wanted::By::Seq
+                               ? "the line of seq " + std::to_string(wanted->n)
+                               : "line " + std::to_string(chosen->number);
+  if (const auto unfit = Unfit(chosen->record, name, file)) return Refuse(*unfit);
+  std::size_t at = 0;
+  while (at < lines.size() && lines[at].number != chosen->number) ++at;
+  if (at == lines.size()) return Refuse(file + " changed while it was read; try again");
 
   const auto font = certificate::SystemFont();
   if (!font)
     return Refuse("no font for the certificate: " + certificate::FontsLookedFor() + " is missing");
 
   certificate::Certificate c;
-  c.session = certificate::FindSession(lines, *at);
+  c.session = certificate::FindSession(lines, at);
+  c.session.load = certificate::LineOf(chosen->number, chosen->text, chosen->record);
   const certificate::Line& load = c.session.load;
   c.hash = certificate::LineHash(load.text);
   c.number = certificate::ReportNumber(load, c.hash);
