@@ -31,8 +31,8 @@ std::optional<std::string> ReadWhole(const std::string& file, std::string& text,
 
 // ReadWhole's words for a file over the limit: "larger than 64 KiB (70000 bytes)".
 inline std::string TooLargeText(std::size_t limit, std::size_t size) {
-  const std::string most = limit % 1024 == 0 ? std::to_string(limit / 1024) + " KiB"
-                                             : std::to_string(limit) + " bytes";
+  const std::string most =
+      limit % 1024 == 0 ? std::to_string(limit / 1024) + " KiB" : std::to_string(limit) + " bytes";
   return "larger than " + most + " (" + std::to_string(size) + " bytes)";
 }
 
