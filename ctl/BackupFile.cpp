@@ -49,8 +49,8 @@ json ParseStrictly(std::string_view bytes, const std::string& file) {
           NotABackup(file, "the key \"" + parsed.get<std::string>() + "\" is there twice");
         [[fallthrough]];
       case json::parse_event_t::value:
-        if (parsed.is_string() && parsed.get_ref<const std::string&>().find('\0') !=
-                                      std::string::npos)
+        if (parsed.is_string() &&
+            parsed.get_ref<const std::string&>().find('\0') != std::string::npos)
           NotABackup(file, "a text holds a NUL character (\\u0000)");
         break;
       default:
