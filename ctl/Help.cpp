@@ -22,8 +22,12 @@ Commands:
   load VALUE              load calibration with VALUE, a sign and six digits such as
                           +050000 or -012500, within 1/8 of the full scale and the full
                           scale the unit reports ("D?", "SON", "CL"; up to 6 s)
-  backup FILE             save the three settings in a JSON file
-  restore FILE            write the three settings of such a file back (a write)
+  backup FILE             save the three settings in a JSON file; only what restore would
+                          take back replaces FILE. A link is followed to the regular file
+                          it leads to; a folder, FIFO, device or link to nothing is refused
+  restore FILE            write the three settings of such a file back (a write); FILE
+                          must be a regular file of at most 64 KiB, strict JSON as backup
+                          writes it
   history [--since DATE] [--unit DETAIL] [--operation OP] [--csv | --json]
                           the calibration record: a table in local time, CSV for a
                           spreadsheet, or the records as a JSON array; DATE such as
