@@ -48,6 +48,10 @@ std::string NoPermission(const TSerialDriver::TOpenFailure& f) {
          ": ask the administrator for access)";
 }
 
+std::string NotSerial(const TSerialDriver::TOpenFailure& f) {
+  return "not a serial port: " + f.Device + " (check the COM number)";
+}
+
 std::string OpenText(const TSerialDriver::TOpenFailure& f) {
   const std::string& dev = f.Device;
   switch (f.Error) {
@@ -68,6 +72,9 @@ std::string OpenText(const TSerialDriver::TOpenFailure& f) {
     case ENODEV:
     case EIO:
       return "the device is not connected: " + dev + " (check the cable and the COM number)";
+    case ENOTTY:  // a file, /dev/null, a pipe
+    case EISDIR:
+      return NotSerial(f);
     case 0:
       return "cannot open " + dev;
     default:
@@ -76,7 +83,7 @@ std::string OpenText(const TSerialDriver::TOpenFailure& f) {
 }
 
 std::string SettingsText(const TSerialDriver::TOpenFailure& f) {
-  if (f.Error == ENOTTY) return "not a serial port: " + f.Device + " (check the COM number)";
+  if (f.Error == ENOTTY) return NotSerial(f);
   if (f.Error == 0) return f.Device + " does not take the line settings (try another speed)";
   return f.Device + " does not take the line settings (" + SystemWords(f.Error) + ")";
 }

@@ -66,6 +66,12 @@ TEST(PortFailure, EachCauseWithWhatToDo) {
        "cannot open /dev/ttyUSB0 (ELOOP: Too many levels of symbolic links)"},
       {Fact(Failure::osSettings, "/dev/full", ENOTTY),
        "not a serial port: /dev/full (check the COM number)"},
+      // No terminal at all: nobody who holds it holds a port, so nobody is named.
+      {Fact(Failure::osOpen, "/dev/null", ENOTTY, {{1, "systemd"}, {99, "bash"}}),
+       "not a serial port: /dev/null (check the COM number)"},
+      {Fact(Failure::osOpen, entry, ENOTTY, {}, "/home/u/notes.txt"),
+       "not a serial port: " + entry + " (check the COM number)"},
+      {Fact(Failure::osOpen, "/tmp", EISDIR), "not a serial port: /tmp (check the COM number)"},
       {Fact(Failure::osSettings, dev, 0),
        "/dev/ttyUSB0 does not take the line settings (try another speed)"},
   };

@@ -1,6 +1,7 @@
 // Every command that talks to a unit, run as a process against nxr4-sim: what it prints as
 // JSON, what the unit received, and the exit status of each way it can fail.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QJsonArray>
@@ -278,6 +279,41 @@ TEST_F(CtlTest, PortThatCannotBeOpenedEndsWithThreeAndItsCause) {
             std::string::npos)
       << busy.err;
   EXPECT_TRUE(ToolLines(SimTrace(4)).empty());
+}
+
+// What opens but is no terminal, and a folder, is no serial port: said so, by its path,
+// and nobody who holds it open is blamed.
+TEST_F(CtlTest, WhatIsNoTerminalIsNoSerialPort) {
+  const fs::path ports = Config() / "nxr4cal" / "ports";
+  fs::create_directories(ports);
+  const fs::path file = Config() / "notes.txt";
+  std::ofstream(file) << "x";
+  const fs::path fifo = Config() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", ports / "COM7");
+  // Held here, as many programs hold it.
+  const simtest::Fd null(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  ASSERT_GE(null.Get(), 0);
+  const struct {
+    std::string port;
+    std::string device;  // as named
+  } cases[] = {
+      {"/dev/null", "/dev/null"},
+      {"COM7", (ports / "COM7").string()},
+      {file.string(), file.string()},
+      {fifo.string(), fifo.string()},
+      {Config().string(), Config().string()},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = Run({"check", "-p", c.port});
+    EXPECT_EQ(o.status, 3) << c.port << "\n" << Show(o);
+    EXPECT_NE(o.err.find("cannot open " + c.port + ": not a serial port: " + c.device +
+                         " (check the COM number)"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(o.err.find("is using"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("PID"), std::string::npos) << o.err;
+  }
 }
 
 // --speed auto keeps the first speed at which the unit confirms.
