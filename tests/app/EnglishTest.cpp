@@ -257,4 +257,13 @@ TEST(EnglishRecordText, AnUnwritableRecordIsToldInEnglish) {
   for (const auto& c : cases) EXPECT_EQ(app::UnwritableRecordText(c.path, c.cause), c.text);
 }
 
+TEST(EnglishRecordText, AnUnwritableTraceIsToldInEnglish) {
+  uitest::App();
+  EnglishTexts english;
+  ASSERT_TRUE(english.loaded) << app::kEnglishTexts;
+  EXPECT_EQ(app::UnwritableTraceText("/dev/full", "No space left on device"),
+            "Cannot write the trace: /dev/full (No space left on device)");
+  EXPECT_EQ(app::UnwritableTraceText("/tmp/%2.trace", ""), "Cannot write the trace: /tmp/%2.trace");
+}
+
 }  // namespace

@@ -360,5 +360,46 @@ TEST_F(CtlTest, TraceShowsBothSidesAsTheSimulatorDoes) {
   EXPECT_NE(text.find("----  silent for 100 ms after 0 of 3 bytes"), std::string::npos) << text;
 }
 
+// A trace that cannot be written is said once; the operation goes on and its output and
+// record are as without a trace; a run that went well ends with 4, as for the record.
+TEST_F(CtlTest, UnwritableTraceIsSaidOnceAndEndsWithFour) {
+  ASSERT_FALSE(StartSim({}, 2).empty());
+  ASSERT_FALSE(StartSim({"--fault", "silent"}, 3).empty());
+  const Outcome reference = Run({"read", "-p", "COM2"});
+  ASSERT_EQ(reference.status, 0) << Show(reference);
+  const std::string says =
+      "nxr4ctl: cannot write the trace file /dev/full: No space left on device; nothing more "
+      "is traced\n";
+  auto once = [&says](const std::string& err) {
+    const std::size_t first = err.find(says);
+    return first != std::string::npos && err.find(says, first + 1) == std::string::npos;
+  };
+
+  const Outcome plain = Run({"read", "-p", "COM2", "--trace", "/dev/full"});
+  EXPECT_EQ(plain.status, 4) << Show(plain);
+  EXPECT_EQ(plain.out, reference.out);
+  EXPECT_TRUE(once(plain.err)) << plain.err;
+
+  const Outcome json = Run({"read", "-p", "COM2", "--json", "--trace", "/dev/full"});
+  EXPECT_EQ(json.status, 4) << Show(json);
+  const QJsonObject object = JsonOf(json.out);
+  EXPECT_EQ(object["ok"], true) << json.out;
+  EXPECT_EQ(object["exit"], 4) << json.out;
+  EXPECT_EQ(object["full_scale"], "050000") << json.out;
+  EXPECT_TRUE(once(json.err)) << json.err;
+
+  // A failed run keeps its own status.
+  const Outcome failed = Run({"check", "-p", "COM3", "--trace", "/dev/full"});
+  EXPECT_EQ(failed.status, 1) << Show(failed);
+  EXPECT_TRUE(once(failed.err)) << failed.err;
+
+  // The record tells the operations as they went.
+  const std::vector<QJsonObject> records = Records();
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[1]["result"], "ok");
+  EXPECT_EQ(records[2]["result"], "ok");
+  EXPECT_EQ(records[3]["result"], "error");
+}
+
 }  // namespace
 }  // namespace ctltest
