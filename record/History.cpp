@@ -332,7 +332,7 @@ std::string CsvField(std::string_view text) {
 
 std::string SpreadsheetText(std::string_view text) {
   if (!text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos)
-    return "'" + std::string(text);
+    return std::string(1, '\'').append(text);
   return std::string(text);
 }
 

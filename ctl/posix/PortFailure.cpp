@@ -1,6 +1,7 @@
 #include "PortFailure.h"
 
 #include "NetFailure.h"
+#include "TerminalText.h"
 
 #include <sys/stat.h>
 
@@ -90,7 +91,9 @@ std::string SettingsText(const TSerialDriver::TOpenFailure& f) {
 
 }  // namespace
 
-std::string PortFailureText(const TSerialDriver::TOpenFailure& failure) {
+namespace {
+
+std::string PortFailureWords(const TSerialDriver::TOpenFailure& failure) {
   if (failure.Net != serialport::NetProblem::None) return NetFailureText(failure);
   switch (failure.Stage) {
     case TSerialDriver::TOpenFailure::osOpen:
@@ -101,6 +104,14 @@ std::string PortFailureText(const TSerialDriver::TOpenFailure& failure) {
       break;
   }
   return {};
+}
+
+}  // namespace
+
+// Paths, link targets, program names and a server's words came from outside and reach a
+// terminal.
+std::string PortFailureText(const TSerialDriver::TOpenFailure& failure) {
+  return record::TerminalText(PortFailureWords(failure));
 }
 
 bool PortWasHeld(const TSerialDriver::TOpenFailure& failure) {
