@@ -45,6 +45,8 @@ void WriteJson(std::ostream& out, const std::vector<const Entry*>& entries);
 const std::vector<std::string_view>& CsvColumns();
 // A CSV field, quoted when it must be.
 std::string CsvField(std::string_view text);
+// Text from the file as a terminal may show it: control characters escaped.
+std::string TerminalText(std::string_view text);
 // "2025-05-01 18:30:00", the local time of a record.
 std::string LocalTimeText(TimePoint time, bool milliseconds = false);
 
