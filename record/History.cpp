@@ -44,7 +44,7 @@ std::string KeyValues(const Record& r) {
   }
   if (r.operatorName) add("operator " + *r.operatorName);
   if (r.reference) add("reference " + *r.reference);
-  if (r.weight) add("due " + r.weight->due);
+  if (r.weight) add("weight due " + r.weight->due);
   if (r.asset) add("asset " + *r.asset);
   if (!r.ok) add(r.message);
   return text;
@@ -306,20 +306,33 @@ void WriteTable(std::ostream& out, const std::vector<const Entry*>& entries) {
 }
 
 const std::vector<std::string_view>& CsvColumns() {
-  static const std::vector<std::string_view> columns{"time",           "local_time",
-                                                     "program",        "version",
-                                                     "user",           "host",
-                                                     "operator",       "reference",
-                                                     "asset",          "operation",
-                                                     "result",         "message",
-                                                     "port",           "device",
-                                                     "by_id",          "speed",
-                                                     "identifier",     "detail",
-                                                     "decimal_point",  "rate_hz",
-                                                     "full_scale",     "before_decimal_point",
-                                                     "before_rate_hz", "before_full_scale",
-                                                     "load",           "commands",
-                                                     "reply",          "duration_ms"};
+  static const std::vector<std::string_view> columns{"time",
+                                                     "local_time",
+                                                     "program",
+                                                     "version",
+                                                     "user",
+                                                     "host",
+                                                     "operator",
+                                                     "reference",
+                                                     "operation",
+                                                     "result",
+                                                     "message",
+                                                     "port",
+                                                     "device",
+                                                     "by_id",
+                                                     "speed",
+                                                     "identifier",
+                                                     "detail",
+                                                     "decimal_point",
+                                                     "rate_hz",
+                                                     "full_scale",
+                                                     "before_decimal_point",
+                                                     "before_rate_hz",
+                                                     "before_full_scale",
+                                                     "load",
+                                                     "commands",
+                                                     "reply",
+                                                     "duration_ms"};
   return columns;
 }
 
@@ -357,7 +370,6 @@ void WriteCsvRow(std::ostream& out, const Record& r) {
       r.host,
       Or(r.operatorName),
       Or(r.reference),
-      Or(r.asset),
       std::string(NameOf(r.operation)),
       r.ok ? "ok" : "error",
       r.message,
@@ -378,7 +390,7 @@ void WriteCsvRow(std::ostream& out, const Record& r) {
       Or(r.reply),
       std::to_string(r.durationMs),
   };
-  static_assert(std::size(fields) == 28);
+  static_assert(std::size(fields) == 27);
   std::string line;
   for (const std::string& field : fields) {
     if (&field != fields) line += ',';
