@@ -14,8 +14,14 @@ bool IsAsciiAlnum(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// Built in place: GCC 12 at -O3 takes "'" + std::string for an overlapping copy.
 std::string Quoted(std::string_view text) {
-  return "'" + std::string(text) + "'";
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted.push_back('\'');
+  quoted.append(text);
+  quoted.push_back('\'');
+  return quoted;
 }
 
 Weight WeightAt(const std::filesystem::path& file, const Json& item, std::size_t index) {
