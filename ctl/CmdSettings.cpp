@@ -14,6 +14,10 @@
 
 namespace ctl {
 
+using files::MayWriteIn;
+using files::ReadWhole;
+using files::SaveWhole;
+
 namespace {
 
 struct Held {

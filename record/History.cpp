@@ -45,6 +45,8 @@ std::string KeyValues(const Record& r) {
   }
   if (r.operatorName) add("operator " + *r.operatorName);
   if (r.reference) add("reference " + *r.reference);
+  if (r.weight) add("weight due " + r.weight->due);
+  if (r.asset) add("asset " + *r.asset);
   if (!r.ok) add(r.message);
   return text;
 }

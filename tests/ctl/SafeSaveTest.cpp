@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace ctl {
+namespace files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -96,4 +96,4 @@ TEST_F(SafeSave, FailureSaysWhyAndLeavesNothingBehind) {
 }
 
 }  // namespace
-}  // namespace ctl
+}  // namespace files

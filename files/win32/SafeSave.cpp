@@ -9,7 +9,7 @@
 #include "UniqueHandle.h"
 #include "Utf16.h"
 
-namespace ctl {
+namespace files {
 
 namespace {
 
@@ -115,4 +115,4 @@ bool MayWriteIn(const std::filesystem::path& folder) {
   return false;
 }
 
-}  // namespace ctl
+}  // namespace files

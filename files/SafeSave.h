@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace ctl {
+namespace files {
 
 // Replaces the file with text, whole or not at all: the text goes into a new file in the
 // same folder, is synced to the disk and renamed over the old one, so that a failure at any
@@ -21,4 +21,4 @@ std::optional<std::string> ReadWhole(const std::string& file, std::string& text)
 // Whether this process may make files in the folder.
 bool MayWriteIn(const std::filesystem::path& folder);
 
-}  // namespace ctl
+}  // namespace files

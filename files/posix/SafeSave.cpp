@@ -11,7 +11,7 @@
 
 #include "UniqueFd.h"
 
-namespace ctl {
+namespace files {
 
 namespace {
 
@@ -104,4 +104,4 @@ bool MayWriteIn(const std::filesystem::path& folder) {
   return ::access(folder.c_str(), W_OK) == 0;
 }
 
-}  // namespace ctl
+}  // namespace files
