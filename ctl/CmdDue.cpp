@@ -50,10 +50,11 @@ void WriteCsv(const std::vector<const UnitDue*>& units) {
                "interval_days,due,days_left,overdue\r\n";
   for (const UnitDue* u : units) {
     const std::string fields[] = {
-        u->key,
-        Text(u->asset),
-        Text(u->identifier),
-        Text(u->detail),
+        // Free text: an asset tag, or what the unit said, is not to be run as a formula.
+        record::SpreadsheetText(u->key),
+        record::SpreadsheetText(Text(u->asset)),
+        record::SpreadsheetText(Text(u->identifier)),
+        record::SpreadsheetText(Text(u->detail)),
         u->calibrated ? record::FormatUtc(*u->calibrated) : "",
         u->calibrated ? record::LocalTimeText(*u->calibrated) : "",
         u->calibrated ? std::to_string(u->line) : "",

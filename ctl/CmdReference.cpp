@@ -75,7 +75,8 @@ int List(const Invocation& inv, const fs::path& file) {
   } else if (inv.csv) {
     std::cout << "id,certificate,mass,due,in_date\r\n";
     for (const Weight& w : weights)
-      std::cout << record::CsvField(w.id) << ',' << record::CsvField(w.certificate) << ','
+      std::cout << record::CsvField(w.id) << ','
+                << record::CsvField(record::SpreadsheetText(w.certificate)) << ','
                 << record::CsvField(w.mass) << ',' << w.due << ','
                 << (standards::InDate(w, today) ? "yes" : "no") << "\r\n";
   } else {

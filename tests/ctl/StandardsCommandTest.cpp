@@ -345,5 +345,23 @@ TEST_F(Standards, SettingShowsSetsAndRefusesInWords) {
   EXPECT_EQ(shown["interval_days"], 365);
 }
 
+// An asset tag or a certificate text is the user's: a spreadsheet opening the CSV must not
+// run it as a formula.
+TEST_F(Standards, CsvCellsOfFreeTextAreNoFormulas) {
+  fs::create_directories(RecordFile().parent_path());
+  std::ofstream(RecordFile()) << Line("load", true, 10, "S100", "=HYPERLINK(\"x\")");
+  const Outcome due = Run({"due", "--csv"});
+  ASSERT_EQ(due.status, 0) << Show(due);
+  EXPECT_TRUE(Has(due.out, "\r\n\"'=HYPERLINK(\"\"x\"\")\",\"'=HYPERLINK(\"\"x\"\")\",NXR4,S100,"))
+      << due.out;
+
+  ASSERT_EQ(
+      Run({"reference", "add", "W1", "--certificate", "+1+2", "--mass", "1 kg", "--due", Day(30)})
+          .status,
+      0);
+  EXPECT_EQ(Run({"reference", "list", "--csv"}).out,
+            "id,certificate,mass,due,in_date\r\nW1,'+1+2,1 kg," + Day(30) + ",yes\r\n");
+}
+
 }  // namespace
 }  // namespace ctltest
