@@ -9,7 +9,7 @@
 #include "UniqueHandle.h"
 #include "Utf16.h"
 
-namespace ctl {
+namespace files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -110,4 +110,4 @@ TEST(ReadWhole, TheBytesOrWhyNot) {
 }
 
 }  // namespace
-}  // namespace ctl
+}  // namespace files
