@@ -39,6 +39,7 @@ int RunUnit(const Invocation& inv, Report& report) {
     } catch (const std::exception& e) {
       return report.Fail(kRefused, e.what());
     }
+    trace->OnLost([&report](const std::string& words) { report.Lost(words); });
   }
 
   const PortNotices notices(report, trace.get());  // outlives the link: it tells at the close

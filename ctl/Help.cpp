@@ -59,8 +59,9 @@ Exit status:
        sent at all; load: only the connection check and "D?" were sent)
   3    the port could not be opened (the message says why: )" +
          system.portFailed + R"()
-  4    done, but the calibration record could not be written (the message on standard
-       error names the file and the cause); history: the record could not be read
+  4    done, but the calibration record or the --trace file could not be written (the
+       message on standard error names the file and the cause); history: the record
+       could not be read
   130  interrupted by Ctrl+C (the port is released; the run is recorded as an error)
 A run that failed keeps its own status even when its record could not be written.
 

@@ -222,6 +222,26 @@ TEST_F(WinCtlTest, PortsThatDoNotOpenEndWithThreeNamingThePort) {
   EXPECT_TRUE(ToolLines(SimTrace(2)).empty());
 }
 
+// A folder given for the port is no serial port; a trace that cannot be written is said
+// once and a run that went well ends with 4.
+TEST_F(WinCtlTest, AFolderIsNoPortAndAnUnwritableTraceEndsWithFour) {
+  ASSERT_FALSE(StartSim({}, 2).empty());
+  const Outcome folder = Run({"check", "-p", R"(C:\windows)"});
+  EXPECT_EQ(folder.status, 3) << Show(folder);
+  EXPECT_NE(folder.err.find(R"(not a serial port: C:\windows (check the COM number))"),
+            std::string::npos)
+      << Show(folder);
+  EXPECT_EQ(folder.err.find("is using"), std::string::npos) << Show(folder);
+
+  const Outcome traced = Run({"read", "-p", "COM2", "--trace", R"(Z:\dev\full)"});
+  EXPECT_EQ(traced.status, 4) << Show(traced);
+  EXPECT_NE(traced.out.find("full scale: 050000"), std::string::npos) << Show(traced);
+  const std::string says = R"(cannot write the trace file Z:\dev\full: No space left on device)";
+  const std::size_t first = traced.err.find(says);
+  EXPECT_NE(first, std::string::npos) << Show(traced);
+  EXPECT_EQ(traced.err.find(says, first + 1), std::string::npos) << Show(traced);
+}
+
 TEST_F(WinCtlTest, BackupAndRestoreThroughAJapaneseFileName) {
   ASSERT_FALSE(
       StartSim({"--decimal-point", "1", "--rate", "7", "--full-scale", "20000"}, 2).empty());
