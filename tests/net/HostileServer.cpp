@@ -108,6 +108,16 @@ bool HostileServer::Negotiate(int fd) {
       accepted = true;
     }
   }
+  // The client may purge again right behind the first: what it sends up to its first
+  // command line (or 100 ms of quiet) is answered too.
+  for (const auto until = Clock::now() + std::chrono::seconds(1);
+       !stop_ && Clock::now() < until && std::find(got.begin(), got.end(), '\r') == got.end();) {
+    if (!Ready(fd, POLLIN)) break;
+    std::uint8_t chunk[512];
+    const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+    if (n <= 0) return false;
+    got.insert(got.end(), chunk, chunk + n);
+  }
   // Every request the client made, acknowledged with its code + 100 (none holds 0xFF).
   Bytes acks;
   for (auto it = got.begin();
