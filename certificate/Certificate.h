@@ -15,26 +15,15 @@ namespace certificate {
 
 enum class Language { Japanese, English };
 
-// A test weight as the register gave it when the calibration was recorded.
-struct Weight {
-  std::string id;
-  std::string certificate;
-  std::string mass;
-  std::string due;  // YYYY-MM-DD
-  friend bool operator==(const Weight&, const Weight&) = default;
-};
-
 // One line of the record with what the certificate needs of it beyond record::Record.
 struct Line {
   std::size_t number = 0;  // 1-based, as the history and the warnings count
   std::string text;        // exact bytes, without the line end
   record::Record record;
   std::optional<std::int64_t> seq;
-  std::optional<std::string> asset;
-  std::optional<Weight> weight;
 };
 
-// The keys record::Record does not hold, read from the line's own JSON.
+// The line's seq, read from its own JSON.
 Line LineOf(std::size_t number, std::string text, record::Record record);
 
 // Settings known at a moment: from which line, read or written, and when.

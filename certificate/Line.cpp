@@ -4,33 +4,17 @@
 
 namespace certificate {
 
-namespace {
-
-std::optional<std::string> TextAt(const nlohmann::json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-}  // namespace
-
 Line LineOf(std::size_t number, std::string text, record::Record record) {
   Line line;
   line.number = number;
   line.record = std::move(record);
   // The record's readers took the line already: a line they took is JSON, so a failure
-  // here leaves only the keys below unknown.
+  // here leaves only the seq unknown.
   const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
   line.text = std::move(text);
   if (!json.is_object()) return line;
   if (const auto seq = json.find("seq"); seq != json.end() && seq->is_number_integer())
     line.seq = seq->get<std::int64_t>();
-  line.asset = TextAt(json, "asset");
-  if (const auto weight = json.find("weight"); weight != json.end() && weight->is_object()) {
-    line.weight =
-        Weight{TextAt(*weight, "id").value_or(""), TextAt(*weight, "certificate").value_or(""),
-               TextAt(*weight, "mass").value_or(""), TextAt(*weight, "due").value_or("")};
-  }
   return line;
 }
 

@@ -259,7 +259,7 @@ void Lay(Writer& w, const Certificate& c, const Texts& t) {
   w.Heading(t.unit);
   w.Row(t.identifier, OrNone(r.identifier, t));
   w.Row(t.detail, OrNone(r.detail, t));
-  w.Row(t.asset, OrNone(c.session.load.asset, t));
+  w.Row(t.asset, OrNone(r.asset, t));
   w.Row(t.port, r.port.empty() ? t.none : r.port);
   w.Row(t.device, r.device.empty() ? t.none : r.device);
   w.Row(t.byId, OrNone(r.byId, t));
@@ -270,7 +270,7 @@ void Lay(Writer& w, const Certificate& c, const Texts& t) {
   w.Row(t.nextDue, c.nextDue ? *c.nextDue : t.notSet);
 
   w.Heading(t.weight);
-  if (const auto& weight = c.session.load.weight) {
+  if (const auto& weight = r.weight) {
     w.Row(t.weightId, weight->id);
     w.Row(t.weightCertificate, weight->certificate);
     w.Row(t.mass, weight->mass);

@@ -20,6 +20,10 @@ enum class Command {
   Backup,
   Restore,
   History,
+  // the station's standards
+  Reference,
+  Setting,
+  Due,
   Certificate,
 };
 
@@ -47,6 +51,14 @@ struct Invocation {
   std::optional<std::string> unit;
   std::optional<std::string> operation;
   bool csv = false;
+  // the station's standards: the unit's tag, a weight to register, due's horizon and the
+  // unit a setting is for
+  std::optional<std::string> asset;
+  std::optional<std::string> certificate;
+  std::optional<std::string> mass;
+  std::optional<std::string> dueDate;
+  std::optional<std::string> within;
+  std::optional<std::string> forUnit;
   // certificate
   std::optional<std::string> out;     // --out FILE
   std::optional<std::string> lang;    // --lang ja|en

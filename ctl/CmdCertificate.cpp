@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "CertificateFont.h"
-#include "CertificateStation.h"
 #include "Commands.h"
+#include "Due.h"
 #include "Exit.h"
 #include "Language.h"
 #include "LineHash.h"
@@ -20,6 +20,8 @@
 #include "RecordFile.h"
 #include "SafeSave.h"
 #include "Session.h"
+#include "Station.h"
+#include "Store.h"
 #include "Version.h"
 #include "When.h"
 
@@ -130,7 +132,7 @@ int RunCertificate(const Invocation& inv) {
                              ? e.record.operation == record::Operation::Load && e.record.ok
                          : wanted->by == Wanted::By::Line ? e.line == wanted->n
                                                           : HasSeq(e.text, wanted->n);
-      if (match) chosen = certificate::Line{e.line, std::string(e.text), e.record, {}, {}, {}};
+      if (match) chosen = certificate::Line{e.line, std::string(e.text), e.record, {}};
     });
     for (const record::Skipped& s : skipped) count = std::max(count, s.line);
     if (chosen) {
@@ -142,10 +144,10 @@ int RunCertificate(const Invocation& inv) {
         if (apart <= certificate::kSessionSpan) {
           if (before && (lines.empty() || before->number < lines.front().number))
             lines.insert(lines.begin(), std::move(*before)), before.reset();
-          lines.push_back(certificate::Line{e.line, std::string(e.text), e.record, {}, {}, {}});
+          lines.push_back(certificate::Line{e.line, std::string(e.text), e.record, {}});
         } else if (e.line < chosen->number && e.record.ok && e.record.settings &&
                    SameUnit(e.record, target)) {
-          before = certificate::Line{e.line, std::string(e.text), e.record, {}, {}, {}};
+          before = certificate::Line{e.line, std::string(e.text), e.record, {}};
         }
       });
     }
@@ -188,14 +190,18 @@ int RunCertificate(const Invocation& inv) {
   const certificate::Line& load = c.session.load;
   c.hash = certificate::LineHash(load.text);
   c.number = certificate::ReportNumber(load, c.hash);
-  const std::string unitKey =
-      load.asset ? *load.asset
-                 : load.record.identifier.value_or("") + "/" + load.record.detail.value_or("");
-  std::string warning;
-  const StationFacts station = ReadStation(unitKey, warning);
-  if (!warning.empty()) std::fprintf(stderr, "nxr4ctl: %s\n", warning.c_str());
-  c.laboratory = station.laboratory;
-  c.nextDue = certificate::LocalDatePlus(load.record.time, station.intervalDays);
+  // The laboratory and the unit's interval; a file that says something it cannot mean
+  // would put a wrong due date on paper.
+  standards::Station station;
+  try {
+    station = standards::ReadStation(standards::SettingsPath());
+  } catch (const standards::FileError& e) {
+    std::fprintf(stderr, "nxr4ctl: %s\n", e.what());
+    return kNotRecorded;
+  }
+  c.laboratory = {station.laboratoryName, station.laboratoryAddress};
+  if (const auto due = standards::NextDue(load.record, station))
+    c.nextDue = standards::FormatDate(*due);
   c.issued = record::Now();
   c.issuedBy = std::string("nxr4ctl ") + nxr4::kVersion;
 
@@ -209,7 +215,7 @@ int RunCertificate(const Invocation& inv) {
     return kUnitFailed;
   }
   const std::string out = inv.out ? *inv.out : "certificate-" + c.number + ".pdf";
-  if (const auto failure = SaveWhole(out, pdf))
+  if (const auto failure = files::SaveWhole(out, pdf))
     return Refuse("cannot write " + out + ": " + *failure);
   std::printf("certificate %s: line %zu%s of %s, written to %s\n", c.number.c_str(), load.number,
               load.seq ? (" (seq " + std::to_string(*load.seq) + ")").c_str() : "", file.c_str(),

@@ -22,7 +22,8 @@ const SystemHelp& ThisSystemHelp() {
 device server, holding its URL; a COM number without an entry is the port Windows calls
 COMn.
 The calibration record: %LOCALAPPDATA%\nxr4cal\records.jsonl, one JSON object per line.
-The station's settings (laboratory, calibration interval): %APPDATA%\nxr4cal\settings.json.
+The register of test weights and the station's settings: references.json and
+settings.json in %APPDATA%\nxr4cal.
 The certificates' font: MS Gothic where Windows has it, else ipag.ttf beside nxr4ctl.exe.
 )"};
   return help;

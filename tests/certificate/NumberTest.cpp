@@ -46,23 +46,20 @@ TEST(ReportNumber, HostSeqOrLineAndTheHashsStart) {
   }
 }
 
-TEST(LineOf, TakesSeqAssetAndWeightAndLeavesThemOutWhenAbsentOrWrong) {
-  const Line full = LineOf(3,
-                           R"({"seq":12,"prev":null,"asset":"QA-0042","weight":{"id":"W1",)"
-                           R"("certificate":"C-77","mass":"5.000 kg","due":"2026-01-31"}})",
-                           {});
-  EXPECT_EQ(full.number, 3u);
-  EXPECT_EQ(full.seq, 12);
-  EXPECT_EQ(full.asset, "QA-0042");
-  ASSERT_TRUE(full.weight);
-  EXPECT_EQ(*full.weight, (Weight{"W1", "C-77", "5.000 kg", "2026-01-31"}));
-  for (const char* text : {R"({"time":"x"})", R"({"seq":"12","asset":5,"weight":"W1"})",
-                           R"({"seq":1.5})", "not json"}) {
-    const Line line = LineOf(1, text, {});
-    EXPECT_FALSE(line.seq) << text;
-    EXPECT_FALSE(line.asset) << text;
-    EXPECT_FALSE(line.weight) << text;
-    EXPECT_EQ(line.text, text);
+TEST(LineOf, TakesATopLevelIntegerSeqOnly) {
+  const struct {
+    const char* text;
+    std::optional<std::int64_t> seq;
+  } cases[] = {
+      {R"({"seq":12,"prev":null})", 12},         {R"({"time":"x"})", std::nullopt},
+      {R"({"seq":"12"})", std::nullopt},         {R"({"seq":1.5})", std::nullopt},
+      {R"({"weight":{"seq":3}})", std::nullopt}, {"not json", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const Line line = LineOf(3, c.text, {});
+    EXPECT_EQ(line.seq, c.seq) << c.text;
+    EXPECT_EQ(line.number, 3u);
+    EXPECT_EQ(line.text, c.text);
   }
 }
 

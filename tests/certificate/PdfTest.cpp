@@ -86,8 +86,9 @@ Certificate Sample() {
   Certificate c;
   c.session.load = MakeLine(9, record::Operation::Load, "2025-05-01T09:31:00.250Z");
   c.session.load.seq = 42;
-  c.session.load.asset = "QA-0042";
-  c.session.load.weight = Weight{"W-5KG-01", "JCSS 0123-45", "5.000 02 kg", "2026-03-31"};
+  c.session.load.record.asset = "QA-0042";
+  c.session.load.record.weight =
+      record::Weight{"W-5KG-01", "JCSS 0123-45", "5.000 02 kg", "2026-03-31"};
   c.session.calibrations = {MakeLine(8, record::Operation::Zero, "2025-05-01T09:30:00.000Z"),
                             c.session.load};
   c.session.asFound = KnownSettings{{1, "60", "050000"},
@@ -162,7 +163,7 @@ TEST_F(PdfTest, EveryValueIsOnThePageInBothLanguages) {
 TEST_F(PdfTest, WhatTheRecordDoesNotKnowIsMarkedForTheLaboratory) {
   Certificate c = Sample();
   c.laboratory = {};
-  c.session.load.weight.reset();
+  c.session.load.record.weight.reset();
   c.session.load.record.reference = "my own 5 kg";
   c.session.asFound.reset();
   const std::string text = TextOf(Save(WritePdf(c, Language::English, font_)));

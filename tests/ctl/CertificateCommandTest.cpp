@@ -361,17 +361,14 @@ TEST_F(CertificateTest, TheStationsLaboratoryAndTheUnitsIntervalAreUsed) {
     const char* name;
     const char* address;
     const char* due;
-    const char* warning;
   } cases[] = {
       {R"({"laboratory":{"name":"第一計量室","address":"川崎市中原区 1-2-3"},"interval_days":180,)"
        R"("units":{"QA-0042":{"interval_days":30},"NXR4/S200":{"interval_days":90}}})",
-       "5", "第一計量室", "川崎市中原区 1-2-3", "2025-05-31", nullptr},
+       "5", "第一計量室", "川崎市中原区 1-2-3", "2025-05-31"},
       {R"({"interval_days":180,"units":{"QA-0042":{"interval_days":30},"NXR4/S200":{"interval_days":90}}})",
-       "6", nullptr, nullptr, "2025-07-30", nullptr},
-      {R"({"interval_days":180})", "6", nullptr, nullptr, "2025-10-28", nullptr},
-      {R"({"interval_days":-5,"laboratory":{"name":""}})", "6", nullptr, nullptr, "2026-05-01",
-       nullptr},
-      {"{not json", "6", nullptr, nullptr, "2026-05-01", "settings.json is not a JSON object"},
+       "6", nullptr, nullptr, "2025-07-30"},
+      {R"({"interval_days":180})", "6", nullptr, nullptr, "2025-10-28"},
+      {"{}", "6", nullptr, nullptr, "2026-05-01"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.settings);
@@ -379,12 +376,26 @@ TEST_F(CertificateTest, TheStationsLaboratoryAndTheUnitsIntervalAreUsed) {
     const fs::path pdf = Out("station.pdf");
     const Outcome o = Run({"certificate", c.line, "--out", pdf.string(), "--lang", "en"});
     ASSERT_EQ(o.status, 0) << Show(o);
-    EXPECT_EQ(c.warning != nullptr, Has(o.err, c.warning ? c.warning : "nxr4ctl:")) << o.err;
+    EXPECT_EQ(o.err, "");
     const std::string text = PdfText(pdf);
     const auto rows = Rows(text);
     EXPECT_EQ(One(rows, "Name"), c.name ? c.name : "(to be stated by the laboratory)") << text;
     EXPECT_EQ(One(rows, "Address"), c.address ? c.address : "(to be stated by the laboratory)");
     EXPECT_EQ(One(rows, "Next calibration due"), c.due);
+  }
+}
+
+TEST_F(CertificateTest, StationSettingsThatCannotBeReadAreNoDefaults) {
+  WriteRecord(kRecord);
+  const fs::path settings = Config() / "nxr4cal" / "settings.json";
+  for (const char* text : {"{not json", R"({"interval_days":-5})", R"({"laboratory":"x"})"}) {
+    SCOPED_TRACE(text);
+    WriteSettings(text);
+    const fs::path pdf = Out("broken.pdf");
+    const Outcome o = Run({"certificate", "--out", pdf.string()});
+    EXPECT_EQ(o.status, 4) << Show(o);
+    EXPECT_TRUE(Has(o.err, settings.string())) << o.err;
+    EXPECT_FALSE(fs::exists(pdf));
   }
 }
 
