@@ -178,7 +178,8 @@ int RunCertificate(const Invocation& inv) {
   if (const auto unfit = Unfit(chosen->record, name, file)) return Refuse(*unfit);
   std::size_t at = 0;
   while (at < lines.size() && lines[at].number != chosen->number) ++at;
-  if (at == lines.size()) return Refuse(file + " changed while it was read; try again");
+  if (at == lines.size() || lines[at].text != chosen->text)
+    return Refuse(file + " changed while it was read; try again");
 
   const auto font = certificate::SystemFont();
   if (!font)

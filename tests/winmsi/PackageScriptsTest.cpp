@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(WindowsZip, HoldsBothProgramsAndTheLicenceAndNothingElse) {
+TEST(WindowsZip, HoldsBothProgramsTheLicencesAndTheFontAndNothingElse) {
   const WorkDir work;
   const Outcome made =
       RunScript("build-zip.sh", {"--output", work.Path(), WINDOWS_BUILD}, work.Path() / "runs");
