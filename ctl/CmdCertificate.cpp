@@ -142,8 +142,10 @@ int RunCertificate(const Invocation& inv) {
         const auto apart =
             e.record.time > target.time ? e.record.time - target.time : target.time - e.record.time;
         if (apart <= certificate::kSessionSpan) {
-          if (before && (lines.empty() || before->number < lines.front().number))
-            lines.insert(lines.begin(), std::move(*before)), before.reset();
+          if (before && (lines.empty() || before->number < lines.front().number)) {
+            lines.insert(lines.begin(), std::move(*before));
+            before.reset();
+          }
           lines.push_back(certificate::Line{e.line, std::string(e.text), e.record, {}});
         } else if (e.line < chosen->number && e.record.ok && e.record.settings &&
                    SameUnit(e.record, target)) {
