@@ -8,7 +8,7 @@ namespace ctl {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, Command>, 10> kCommands{{
+constexpr std::array<std::pair<const char*, Command>, 11> kCommands{{
     {"ports", Command::Ports},
     {"map", Command::Map},
     {"check", Command::Check},
@@ -19,6 +19,7 @@ constexpr std::array<std::pair<const char*, Command>, 10> kCommands{{
     {"backup", Command::Backup},
     {"restore", Command::Restore},
     {"history", Command::History},
+    {"verify", Command::Verify},
 }};
 
 bool IsValueWord(const std::string& word) {
@@ -58,6 +59,8 @@ void Apply(Invocation& inv, const std::string& name, const std::optional<std::st
     inv.unit = *value;
   } else if (name == "--operation") {
     inv.operation = *value;
+  } else if (name == "--expect-head") {
+    inv.expectHead = *value;
   } else if (name == "--no-record") {
     inv.record = false;
   } else if (name == "--csv") {
@@ -78,7 +81,8 @@ void Apply(Invocation& inv, const std::string& name, const std::optional<std::st
 bool TakesValue(const std::string& name) {
   return name == "--port" || name == "--speed" || name == "--trace" || name == "--full-scale" ||
          name == "--decimal-point" || name == "--rate" || name == "--operator" ||
-         name == "--reference" || name == "--since" || name == "--unit" || name == "--operation";
+         name == "--reference" || name == "--since" || name == "--unit" || name == "--operation" ||
+         name == "--expect-head";
 }
 
 bool IsFlag(const std::string& name) {
@@ -109,9 +113,10 @@ void CheckFit(const Invocation& inv) {
   auto refuse = [&](bool given, const char* option) {
     if (given) throw UsageError(std::string(option) + " does not go with " + name);
   };
-  // Only the commands that talk to a unit are recorded; only history reads the record.
+  // Only the commands that talk to a unit are recorded; history and verify read it.
   const bool history = c == Command::History;
-  const bool local = c == Command::Ports || c == Command::Map || history;
+  const bool verify = c == Command::Verify;
+  const bool local = c == Command::Ports || c == Command::Map || history || verify;
   refuse(local && !inv.record, "--no-record");
   refuse(local && inv.operatorName.has_value(), "--operator");
   refuse(local && inv.reference.has_value(), "--reference");
@@ -120,6 +125,7 @@ void CheckFit(const Invocation& inv) {
   refuse(!history && inv.operation.has_value(), "--operation");
   refuse(!history && inv.csv, "--csv");
   if (inv.csv && inv.json) throw UsageError("--csv and --json do not go together");
+  refuse(!verify && inv.expectHead.has_value(), "--expect-head");
   refuse(local && inv.portGiven, "--port");
   refuse(local && inv.speedGiven, "--speed");
   refuse(local && !inv.trace.empty(), "--trace");

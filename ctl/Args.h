@@ -8,7 +8,20 @@
 
 namespace ctl {
 
-enum class Command { None, Ports, Map, Check, Read, Write, Zero, Load, Backup, Restore, History };
+enum class Command {
+  None,
+  Ports,
+  Map,
+  Check,
+  Read,
+  Write,
+  Zero,
+  Load,
+  Backup,
+  Restore,
+  History,
+  Verify,
+};
 
 // What one run was asked to do, as the command line says it.
 struct Invocation {
@@ -34,7 +47,8 @@ struct Invocation {
   std::optional<std::string> unit;
   std::optional<std::string> operation;
   bool csv = false;
-  std::vector<std::string> operands;  // the command's own, after its name
+  std::optional<std::string> expectHead;  // verify --expect-head SEQ:HASH
+  std::vector<std::string> operands;      // the command's own, after its name
 };
 
 struct UsageError : std::runtime_error {

@@ -12,5 +12,7 @@ int RunMap(const Invocation& inv, Report& report);
 int RunUnit(const Invocation& inv, Report& report);
 // history: the record read back; writes its own output, never through a report.
 int RunHistory(const Invocation& inv);
+// verify: the record's chain checked; its own output too.
+int RunVerify(const Invocation& inv);
 
 }  // namespace ctl

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
 
   // Before any report: its output is the records, with --json their array alone.
   if (inv.command == ctl::Command::History) return ctl::RunHistory(inv);
+  if (inv.command == ctl::Command::Verify) return ctl::RunVerify(inv);
 
   ctl::Report report(inv.json);
   ctl::interrupt::Start(report);  // before any other thread

@@ -110,6 +110,10 @@ Json ToJson(const Record& r) {
   };
   if (r.operatorName) object["operator"] = *r.operatorName;
   if (r.reference) object["reference"] = *r.reference;
+  if (r.seq) {
+    object["seq"] = *r.seq;
+    object["prev"] = OrNull(r.prev);
+  }
   switch (r.operation) {
     case Operation::Read:
       object["settings"] = SettingsJson(r.settings);
