@@ -11,7 +11,8 @@ namespace record {
 
 namespace {
 
-constexpr std::uint64_t kBlock = 64 * 1024;
+// Most lines are shorter than the first block; a longer one doubles it.
+constexpr std::uint64_t kFirstBlock = 4 * 1024;
 
 // The file's last bytes, grown backwards a block at a time.
 class Tail {
@@ -22,9 +23,11 @@ class Tail {
   bool AtFileStart() const { return start_ == 0; }
   bool Full() const { return size_ - start_ >= kTailLimit; }
 
-  // Reads another block in front of what is held; false when a read failed.
+  // Reads another block in front of what is held, as large as that; false when a read
+  // failed.
   bool Grow() {
-    const std::uint64_t block = std::min(kBlock, start_);
+    const std::uint64_t block =
+        std::min(std::max<std::uint64_t>(kFirstBlock, bytes_.size()), start_);
     std::string more(block, '\0');
     if (block > 0 && !read_(start_ - block, block, more.data())) return false;
     start_ -= block;
