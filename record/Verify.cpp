@@ -169,6 +169,9 @@ class Walk {
     if (later)
       return Seq(seq) + " where " + due + " belongs: " + due + " is at " + Line(*later) +
              "; lines were moved";
+    if (LineWithSeq(position_ + 1, starts_.back()) == v_.lines + 1)
+      return Seq(seq) + " where " + due + " belongs, and the next line has " + Seq(position_ + 1) +
+             ": this line's seq was changed";
     return Seq(seq) + " where " + due + " belongs: " +
            (seq == position_ + 1 ? due + " is" : due + " to " + std::to_string(seq - 1) + " are") +
            " missing; lines were removed";
