@@ -29,9 +29,14 @@ Commands:
                           spreadsheet, or the records as a JSON array; DATE such as
                           2025-05-01 or 2025-05-01T14:30 (local), DETAIL the unit's "V?"
                           answer, OP check, read, write, zero or load
-Every command but ports, map and history starts with the connection check; one run is
-one operation, and one line in the calibration record when it sent anything (backup is
-recorded as a read, restore as a write).
+  verify [--expect-head SEQ:HASH] [--json]
+                          check every link of the calibration record's chain; prints
+                          the head (SEQ:HASH of the last line) to keep, or the first
+                          line where the chain breaks and what is wrong there;
+                          --expect-head: also that a head noted earlier is still there
+Every command but ports, map, history and verify starts with the connection check; one
+run is one operation, and one line in the calibration record when it sent anything
+(backup is recorded as a read, restore as a write).
 
 Options (before or after the command):
 )" + system.portOption +
@@ -46,6 +51,8 @@ Options (before or after the command):
       --reference TEXT
                     the test weight's certificate, kept in the calibration record
       --no-record   leave this run out of the calibration record
+      --expect-head SEQ:HASH
+                    verify: the head an earlier verify printed
   -h, --help        this text
       --version     the version
 A VALUE that starts with '-' and a digit is a value, not an option; after "--" every
@@ -54,13 +61,14 @@ word is.
 Exit status:
   0    done
   1    the unit did not confirm, stayed silent, answered wrongly or refused ("NG");
-       ports --probe: no unit found
+       ports --probe: no unit found; verify: the chain is broken
   2    usage error, or a value refused before anything was written (write: nothing is
        sent at all; load: only the connection check and "D?" were sent)
   3    the port could not be opened (the message says why: )" +
          system.portFailed + R"()
   4    done, but the calibration record could not be written (the message on standard
-       error names the file and the cause); history: the record could not be read
+       error names the file and the cause); history, verify: the record could not be
+       read (verify: or there is none)
   130  interrupted by Ctrl+C (the port is released; the run is recorded as an error)
 A run that failed keeps its own status even when its record could not be written.
 
