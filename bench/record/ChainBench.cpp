@@ -1,9 +1,9 @@
 // The chain's costs, each as a ratio in one run: nxr4ctl verify over a record of 100 000
 // chained operations against sha256sum of the same bytes (both whole processes; the goal
-// is 1.5 times at most), and a chained append against an append of the line as it is
-// (AppendRecord against AppendLine of the same record on the same file; the goal is 1.2
-// times at most). Medians of the rounds, the two taking turns so that a machine that
-// others load weighs on both alike.
+// is 1.5 times at most), and a chained append against the append both programs made before
+// the chain (AppendRecord against AppendLine of RecordLine of the same record, on the same
+// file; the goal is 1.2 times at most). Medians of the rounds, the two taking turns so that
+// a machine that others load weighs on both alike.
 // Usage: chain_bench [records] [rounds] [appends]
 #include <fcntl.h>
 #include <spawn.h>
@@ -147,7 +147,6 @@ int main(int argc, char** argv) {
 
   // Appends to the same file of count lines, which grows by both alike.
   const record::Record sample = benchrecord::Sample(1);
-  const std::string line = record::RecordLine(sample);
   auto timed = [](const std::function<bool()>& step, Timing& t) {
     const auto start = Clock::now();
     rusage before{}, after{};
@@ -164,8 +163,11 @@ int main(int argc, char** argv) {
       [&](Timing& t) {
         return timed([&] { return !record::AppendRecord(file, sample).has_value(); }, t);
       },
-      [&](Timing& t) { return timed([&] { return !record::AppendLine(file, line); }, t); }, chained,
-      plain);
+      [&](Timing& t) {
+        // As both programs appended before the chain: the line made, then appended.
+        return timed([&] { return !record::AppendLine(file, record::RecordLine(sample)); }, t);
+      },
+      chained, plain);
   if (!appended) {
     std::fprintf(stderr, "chain_bench: an append to %s failed\n", file.c_str());
     return 1;
