@@ -20,7 +20,12 @@ enum class Command {
   Backup,
   Restore,
   History,
+  // the record's chain
   Verify,
+  // the station's standards
+  Reference,
+  Setting,
+  Due,
 };
 
 // What one run was asked to do, as the command line says it.
@@ -47,8 +52,17 @@ struct Invocation {
   std::optional<std::string> unit;
   std::optional<std::string> operation;
   bool csv = false;
-  std::optional<std::string> expectHead;  // verify --expect-head SEQ:HASH
-  std::vector<std::string> operands;      // the command's own, after its name
+  // the station's standards: the unit's tag, a weight to register, due's horizon and the
+  // unit a setting is for
+  std::optional<std::string> asset;
+  std::optional<std::string> certificate;
+  std::optional<std::string> mass;
+  std::optional<std::string> dueDate;
+  std::optional<std::string> within;
+  std::optional<std::string> forUnit;
+  // the record's chain: verify --expect-head SEQ:HASH
+  std::optional<std::string> expectHead;
+  std::vector<std::string> operands;  // the command's own, after its name
 };
 
 struct UsageError : std::runtime_error {

@@ -22,8 +22,12 @@ Commands:
   load VALUE              load calibration with VALUE, a sign and six digits such as
                           +050000 or -012500, within 1/8 of the full scale and the full
                           scale the unit reports ("D?", "SON", "CL"; up to 6 s)
-  backup FILE             save the three settings in a JSON file
-  restore FILE            write the three settings of such a file back (a write)
+  backup FILE             save the three settings in a JSON file; only what restore would
+                          take back replaces FILE. A link is followed to the regular file
+                          it leads to; a folder, FIFO, device or link to nothing is refused
+  restore FILE            write the three settings of such a file back (a write); FILE
+                          must be a regular file of at most 64 KiB, strict JSON as backup
+                          writes it
   history [--since DATE] [--unit DETAIL] [--operation OP] [--csv | --json]
                           the calibration record: a table in local time, CSV for a
                           spreadsheet, or the records as a JSON array; DATE such as
@@ -34,9 +38,23 @@ Commands:
                           the head (SEQ:HASH of the last line) to keep, or the first
                           line where the chain breaks and what is wrong there;
                           --expect-head: also that a head noted earlier is still there
-Every command but ports, map, history and verify starts with the connection check; one
-run is one operation, and one line in the calibration record when it sent anything
-(backup is recorded as a read, restore as a write).
+  reference add ID --certificate TEXT --mass MASS --due DATE
+                          register a test weight: ID letters, digits and -_., MASS
+                          such as 20 kg or 500 g, DATE its due date, YYYY-MM-DD
+  reference list [--csv | --json]
+                          the register, each weight in date or not
+  reference remove ID     take a weight out of the register
+  setting [NAME [VALUE]] [--for UNIT] [--remove]
+                          the station's settings: laboratory.name,
+                          laboratory.address, interval_days (days a load
+                          calibration holds, default 365; --for UNIT: one unit's,
+                          UNIT its asset tag or IDENTIFIER/DETAIL such as NXR4/S100)
+  due [--within DAYS] [--csv | --json]
+                          each unit's last load calibration, due date and days
+                          left, overdue ones marked; --within: due in DAYS or less
+Every command but ports, map, history, verify, reference, setting and due starts with
+the connection check; one run is one operation, and one line in the calibration record
+when it sent anything (backup is recorded as a read, restore as a write).
 
 Options (before or after the command):
 )" + system.portOption +
@@ -49,7 +67,10 @@ Options (before or after the command):
       --operator NAME
                     who did it, kept in the calibration record
       --reference TEXT
-                    the test weight's certificate, kept in the calibration record
+                    the test weight's certificate, kept in the calibration record;
+                    for load, a registered weight's ID records the weight and
+                    refuses it once past its due date
+      --asset TAG   the unit's asset tag, kept in the calibration record
       --no-record   leave this run out of the calibration record
       --expect-head SEQ:HASH
                     verify: the head an earlier verify printed
@@ -66,9 +87,10 @@ Exit status:
        sent at all; load: only the connection check and "D?" were sent)
   3    the port could not be opened (the message says why: )" +
          system.portFailed + R"()
-  4    done, but the calibration record could not be written (the message on standard
-       error names the file and the cause); history, verify: the record could not be
-       read (verify: or there is none)
+  4    done, but the calibration record or the --trace file could not be written (the
+       message on standard error names the file and the cause); history, due, verify:
+       the record could not be read (verify: or there is none); reference, setting:
+       their file could not be read or written
   130  interrupted by Ctrl+C (the port is released; the run is recorded as an error)
 A run that failed keeps its own status even when its record could not be written.
 

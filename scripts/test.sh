@@ -22,4 +22,5 @@ if [[ -n "$windows" ]]; then
     ctest --test-dir "$windows" --output-on-failure --timeout 300 -j "$(nproc)" || status=$?
   WINEPREFIX=$windows/wineprefix wineserver -k 2>/dev/null || true
 fi
+bash scripts/check-format.sh || status=$?
 exit "$status"

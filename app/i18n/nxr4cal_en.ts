@@ -7,6 +7,14 @@
         <source>校正記録を書き込めません：%1（%2）</source>
         <translation>Cannot write the calibration record: %1 (%2)</translation>
     </message>
+    <message>
+        <source>トレースを書き込めません：%1</source>
+        <translation>Cannot write the trace: %1</translation>
+    </message>
+    <message>
+        <source>トレースを書き込めません：%1（%2）</source>
+        <translation>Cannot write the trace: %1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>PortErrorText</name>
@@ -121,6 +129,10 @@
     <message>
         <source>サーバーが接続を切りました：%1</source>
         <translation>the server closed the connection: %1</translation>
+    </message>
+    <message>
+        <source>サーバーが不正なTelnetシーケンスを送りました：%1</source>
+        <translation>the server sent a malformed Telnet sequence: %1</translation>
     </message>
     <message>
         <source>接続できません：%1（%2）</source>

@@ -3,9 +3,6 @@
 // windows.h first: the others need its definitions.
 #include <windows.h>
 
-#include <knownfolders.h>
-#include <shlobj.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -13,9 +10,10 @@
 
 #include "Chain.h"
 #include "ErrorNames.h"
+#include "FileKindOf.h"
 #include "FileLock.h"
-#include "SystemLibrary.h"
 #include "UniqueHandle.h"
+#include "UserFolder.h"
 #include "Utf16.h"
 
 namespace record {
@@ -30,31 +28,6 @@ AppendFailure Failed(DWORD error, std::string step) {
 
 std::string Utf8(const fs::path& path) {
   return nxr4::Narrow(path.native());
-}
-
-std::optional<fs::path> FromEnvironment(const wchar_t* name) {
-  const DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0);
-  if (size <= 1) return std::nullopt;
-  std::wstring value(size, L'\0');
-  value.resize(::GetEnvironmentVariableW(name, value.data(), size));
-  fs::path path(value);
-  if (!path.is_absolute()) return std::nullopt;
-  return path;
-}
-
-// Only when the environment has no LOCALAPPDATA; loaded then (see SystemLibrary.h).
-std::optional<fs::path> KnownFolder(const KNOWNFOLDERID& id) {
-  const nxr4::SystemLibrary shell(L"shell32.dll");
-  const nxr4::SystemLibrary com(L"ole32.dll");
-  const auto known = shell.Get<decltype(::SHGetKnownFolderPath)>("SHGetKnownFolderPath");
-  const auto release = com.Get<decltype(::CoTaskMemFree)>("CoTaskMemFree");
-  if (known == nullptr || release == nullptr) return std::nullopt;
-  wchar_t* folder = nullptr;
-  const bool found = SUCCEEDED(known(id, KF_FLAG_DEFAULT, nullptr, &folder));
-  std::optional<fs::path> path;
-  if (found) path = fs::path(folder);
-  release(folder);
-  return path;
 }
 
 // Nothing (0) when the folder is there now, else why not.
@@ -96,13 +69,13 @@ bool EndsTorn(HANDLE file) {
 std::filesystem::path RecordPath() {
   // The program's own data, on this machine only: a roaming profile would carry the
   // record between machines where two could append to it at once.
-  std::optional<fs::path> base = FromEnvironment(L"LOCALAPPDATA");
-  if (!base) base = KnownFolder(FOLDERID_LocalAppData);
+  std::optional<fs::path> base = nxr4::UserFolder(L"LOCALAPPDATA", FOLDERID_LocalAppData);
   if (!base) base = fs::path(L"C:\\nonexistent");
   return (*base / L"nxr4cal" / L"records.jsonl").make_preferred();
 }
 
 std::string CauseText(const AppendFailure& failure) {
+  if (failure.notRegular) return NotRegularText(*failure.notRegular);
   const auto error = static_cast<DWORD>(failure.error);
   const std::string_view name = ErrorName(error);
   std::string words = name.empty() ? std::string() : std::string(name) + ": ";
@@ -125,7 +98,12 @@ std::optional<AppendFailure> OpenLocked(const fs::path& file, Opened& opened) {
   opened.handle = nxr4::UniqueHandle(::CreateFileW(file.c_str(), FILE_APPEND_DATA | FILE_READ_DATA,
                                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!opened.handle.Valid()) return Failed(::GetLastError(), "open");
+  if (!opened.handle.Valid()) {
+    const DWORD error = ::GetLastError();
+    if (IsFolder(file.c_str())) return AppendFailure{0, "open", FileKind::Folder};
+    return Failed(error, "open");
+  }
+  if (const auto kind = NonRegular(opened.handle.Get())) return AppendFailure{0, "open", kind};
   opened.lock.emplace(opened.handle.Get(), FileLock::kExclusive);
   if (!opened.lock->Held()) return Failed(::GetLastError(), "LockFileEx");
   return std::nullopt;
