@@ -54,8 +54,9 @@ nlohmann::json ReadFile(const std::string& file) {
   nlohmann::json doc;
   try {
     doc = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    // Without the library's "[json.exception.parse_error.101] " in front.
+  } catch (const nlohmann::json::exception& e) {
+    // A syntax error, or a number too large for a double (1e+900). Without the library's
+    // "[json.exception.parse_error.101] " in front.
     const std::string why = e.what();
     const std::size_t tag = why.find("] ");
     throw Refused(file +
