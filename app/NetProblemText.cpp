@@ -16,6 +16,7 @@ constexpr const char* kNetNoNegotiation = QT_TRANSLATE_NOOP("PortErrorText", "RF
 constexpr const char* kNetNoComPort = QT_TRANSLATE_NOOP("PortErrorText", "RFC 2217のポートではありません：%1");
 constexpr const char* kNetInUse = QT_TRANSLATE_NOOP("PortErrorText", "ほかのクライアントが使用中です：%1");
 constexpr const char* kNetClosed = QT_TRANSLATE_NOOP("PortErrorText", "サーバーが接続を切りました：%1");
+constexpr const char* kNetMalformed = QT_TRANSLATE_NOOP("PortErrorText", "サーバーが不正なTelnetシーケンスを送りました：%1");
 constexpr const char* kNetFailed = QT_TRANSLATE_NOOP("PortErrorText", "接続できません：%1（%2）");
 // clang-format on
 
@@ -47,6 +48,8 @@ std::string NetProblemText(const PortProblem& p) {
       return Text(kNetInUse, {url});
     case NetProblem::Closed:
       return Text(kNetClosed, {url});
+    case NetProblem::Malformed:
+      return Text(kNetMalformed, {url});
     case NetProblem::Failed:
       return Text(kNetFailed, {url, p.netWords});
   }

@@ -52,6 +52,10 @@ std::string NetFailureText(const TSerialDriver::TOpenFailure& f) {
       return "another client is using " + url + Said(f.NetWords) + " (end that connection)";
     case NetProblem::Closed:
       return url + " closed the connection at once" + Said(f.NetWords);
+    case NetProblem::Malformed:
+      return url +
+             ": the server sent a malformed Telnet sequence (longer than any RFC 2217 "
+             "message); the connection was ended";
     case NetProblem::Failed:
       return "cannot connect to " + url + " (" + f.NetWords + ")";
   }

@@ -31,6 +31,7 @@ enum class NetProblem : std::uint8_t {
   NoComPort,      // refused the COM-PORT-OPTION outright: no RFC 2217 server
   InUse,          // the server said another client has the port
   Closed,         // the server ended the connection at once
+  Malformed,      // a Telnet sequence longer than any RFC 2217 message: connection ended
   Failed,         // any other system error
 };
 

@@ -123,6 +123,10 @@
         <translation>the server closed the connection: %1</translation>
     </message>
     <message>
+        <source>サーバーが不正なTelnetシーケンスを送りました：%1</source>
+        <translation>the server sent a malformed Telnet sequence: %1</translation>
+    </message>
+    <message>
         <source>接続できません：%1（%2）</source>
         <translation>cannot connect: %1 (%2)</translation>
     </message>

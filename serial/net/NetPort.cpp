@@ -25,19 +25,6 @@ std::uint8_t ControlGroup(std::uint8_t value) {
   return kGroupFlow;
 }
 
-std::string Printable(const std::vector<std::uint8_t>& bytes) {
-  std::string text;
-  for (const std::uint8_t b : bytes) {
-    if (b == '\r' || b == '\n') {
-      if (!text.empty() && text.back() != ' ') text += ' ';
-    } else if (b >= 32 && b < 127) {
-      text += static_cast<char>(b);
-    }
-  }
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 bool SaysInUse(const std::string& text) {
   std::string lower;
   for (const char c : text) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -73,6 +60,8 @@ bool NetPort::Open(const std::string& url) {
   const auto address = portmap::NetAddressOf(url);
   if (!address) return Fail(NetProblem::BadName, {});
   rfc2217_ = address->rfc2217;
+  in_.Reset(rfc2217_);
+  in_.SetComPortHandler([this](const std::vector<std::uint8_t>& payload) { TakeComPort(payload); });
   int error = 0;
   std::string words;
   switch (socket_.Connect(address->host, address->service, kConnectMs, error, words)) {
@@ -88,16 +77,16 @@ bool NetPort::Open(const std::string& url) {
     case netport::ConnectResult::Failed:
       return Fail(NetProblem::Failed, words, error);
   }
-  return rfc2217_ ? Negotiate() : !EndedAtOnce();
+  opened_ = rfc2217_ ? Negotiate() : !EndedAtOnce();
+  return opened_;
 }
 
 bool NetPort::Negotiate() {
-  using namespace telnet;
-  for (const std::uint8_t option : {kComPort, kBinary, kSuppressGoAhead}) Reply(kWILL, option);
-  for (const std::uint8_t option : {kBinary, kSuppressGoAhead}) Reply(kDO, option);
+  in_.Offer();
+  TakeReplies();
   SendOut();
   const auto end = Clock::now() + std::chrono::milliseconds(kNegotiationMs);
-  while (!comPortAccepted_ && !comPortRefused_ && !gone_) {
+  while (!in_.ComPortAccepted() && !in_.ComPortRefused() && !gone_) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
     if (left.count() <= 0) break;
     if (socket_.Wait(false, static_cast<std::uint32_t>(left.count())) == netport::Readiness::Closed)
@@ -106,9 +95,10 @@ bool NetPort::Negotiate() {
   }
   // A refusal of a second client comes right behind the negotiation, often in its segment.
   Pump();
+  if (malformed_) return Fail(NetProblem::Malformed, {});
   if (EndedAtOnce()) return false;
-  if (comPortRefused_) return Fail(NetProblem::NoComPort, {});
-  if (!comPortAccepted_) return Fail(NetProblem::NoNegotiation, Printable(data_));
+  if (in_.ComPortRefused()) return Fail(NetProblem::NoComPort, {});
+  if (!in_.ComPortAccepted()) return Fail(NetProblem::NoNegotiation, in_.HeldText(kWordsMax));
   return true;
 }
 
@@ -126,7 +116,12 @@ bool NetPort::EndedAtOnce() {
 
 void NetPort::NoteEnded() {
   Pump();
-  const std::string said = Printable(data_);
+  if (malformed_) {
+    problem_ = NetProblem::Malformed;
+    problemWords_.clear();
+    return;
+  }
+  const std::string said = in_.HeldText(kWordsMax);
   problem_ = SaysInUse(said) ? NetProblem::InUse : NetProblem::Closed;
   problemWords_ = said;
 }
@@ -139,62 +134,16 @@ void NetPort::Close() noexcept {
   }
   socket_.Close();
   gone_ = false;
-  decoder_ = {};
-  sentWill_.reset();
-  sentDo_.reset();
-  sentRefusal_.reset();
-  comPortAccepted_ = comPortRefused_ = false;
-  data_.clear();
-  head_ = 0;
+  opened_ = malformed_ = false;
+  in_.Reset(false);
   out_.clear();
   acks_.clear();
   told_.clear();
   sent_.reset();
   dtrSent_ = dtrOn_ = rtsSent_ = rtsOn_ = false;
-  discarding_ = false;
   purgeAcked_ = true;
   purgesInFlight_ = 0;
   modem_.reset();
-}
-
-void NetPort::Reply(std::uint8_t verb, std::uint8_t option) {
-  telnet::AppendNegotiation(out_, verb, option);
-  if (verb == telnet::kWILL) sentWill_.set(option);
-  if (verb == telnet::kDO) sentDo_.set(option);
-}
-
-void NetPort::Take(const telnet::Event& event) {
-  using namespace telnet;
-  const std::uint8_t o = event.option;
-  const bool wanted = o == kBinary || o == kSuppressGoAhead || o == kComPort;
-  switch (event.verb) {
-    case kDO:
-      if (o == kComPort) comPortAccepted_ = true;
-      if (wanted && !sentWill_.test(o))
-        Reply(kWILL, o);
-      else if (!wanted && !sentRefusal_.test(o)) {
-        Reply(kWONT, o);
-        sentRefusal_.set(o);
-      }
-      break;
-    case kDONT:
-      if (o == kComPort) comPortRefused_ = true;
-      break;
-    case kWILL:
-      // Echo above all is declined: the server must pass the unit's bytes, nothing else.
-      if (wanted && !sentDo_.test(o))
-        Reply(kDO, o);
-      else if (!wanted && !sentRefusal_.test(o)) {
-        Reply(kDONT, o);
-        sentRefusal_.set(o);
-      }
-      break;
-    case kSB:
-      if (o == kComPort) TakeComPort(event.payload);
-      break;
-    default:
-      break;
-  }
 }
 
 void NetPort::TakeComPort(const std::vector<std::uint8_t>& payload) {
@@ -210,7 +159,7 @@ void NetPort::TakeComPort(const std::vector<std::uint8_t>& payload) {
   if (command == cp::kPurgeData) {
     // Data between two purges' acknowledgements is as stale as any: only the last counts.
     if (purgesInFlight_ > 0 && --purgesInFlight_ > 0) return;
-    discarding_ = false;
+    in_.SetDiscarding(false);
   }
   const std::uint8_t group =
       command == cp::kSetControl && !value.empty() ? ControlGroup(value[0]) : 0;
@@ -228,34 +177,45 @@ void NetPort::TakeComPort(const std::vector<std::uint8_t>& payload) {
 }
 
 void NetPort::Pump() {
-  if (!socket_.IsOpen()) return;
+  if (!socket_.IsOpen() || malformed_) return;
   std::uint8_t chunk[4096];
-  std::vector<std::uint8_t> data;
-  std::vector<telnet::Event> events;
-  for (;;) {
+  // Bounded, so that a server sending without end cannot hold the caller here.
+  for (std::size_t taken = 0; taken < kPumpBytes;) {
     const long n = socket_.Receive(chunk, sizeof chunk);
     if (n < 0) gone_ = true;
     if (n <= 0) break;
     const auto count = static_cast<std::size_t>(n);
-    if (!rfc2217_) {
-      data_.insert(data_.end(), chunk, chunk + count);
-    } else {
-      data.clear();
-      events.clear();
-      decoder_.Feed(chunk, count, data, events);
-      // What came before a purge's acknowledgement was in flight when the server purged.
-      std::size_t from = 0;
-      for (const auto& e : events) {
-        if (!discarding_) data_.insert(data_.end(), data.begin() + from, data.begin() + e.at);
-        from = e.at;
-        Take(e);
-      }
-      if (!discarding_) data_.insert(data_.end(), data.begin() + from, data.end());
+    taken += count;
+    in_.Feed(chunk, count);
+    if (in_.Malformed()) {
+      EndMalformed();
+      return;
     }
     if (count < sizeof chunk) break;
   }
+  if (in_.Overrun() > 0)
+    Tell(url_ + ": the server sent more than " + std::to_string(NetReceiver::kHeldLimit) +
+         " bytes that were not read; what came beyond them was dropped, as a serial line "
+         "drops what overruns it");
+  TakeReplies();
   CheckAcks(false);
   SendOut();
+}
+
+void NetPort::TakeReplies() {
+  auto& replies = in_.Replies();
+  out_.insert(out_.end(), replies.begin(), replies.end());
+  replies.clear();
+}
+
+// As a serial line that hangs up: every read and send then ends by its limit.
+void NetPort::EndMalformed() {
+  malformed_ = true;
+  gone_ = true;
+  out_.clear();
+  socket_.Shutdown();
+  if (opened_)
+    Tell(url_ + ": the server sent a malformed Telnet sequence; the connection was ended");
 }
 
 void NetPort::SendCommand(std::uint8_t command, std::vector<std::uint8_t> value, std::string what) {
@@ -297,7 +257,7 @@ void NetPort::CheckAcks(bool closing) {
     }
     if (it->command == cp::kPurgeData) {
       // A server that does not acknowledge purges would otherwise lose every reply.
-      discarding_ = false;
+      in_.SetDiscarding(false);
       purgeAcked_ = false;
       purgesInFlight_ = 0;
     }
@@ -354,8 +314,7 @@ bool NetPort::Flush(bool input, bool output) {
   if (!IsOpen()) return false;
   if (input) {
     Pump();
-    data_.clear();
-    head_ = 0;
+    in_.DropHeld();
   }
   if (!rfc2217_ || (!input && !output)) return true;
   const std::uint8_t which = input && output ? cp::kPurgeBoth
@@ -363,7 +322,7 @@ bool NetPort::Flush(bool input, bool output) {
                                              : cp::kPurgeTransmit;
   SendCommand(cp::kPurgeData, {which}, "the purge");
   ++purgesInFlight_;
-  if (input && purgeAcked_) discarding_ = true;
+  if (input && purgeAcked_) in_.SetDiscarding(true);
   SendOut();
   return true;
 }
@@ -383,14 +342,8 @@ std::optional<std::uint32_t> NetPort::OutQueue() {
 long NetPort::Read(void* buffer, std::size_t count) {
   if (!IsOpen()) return -1;
   if (Available() == 0) Pump();
-  const std::size_t n = std::min(count, Available());
+  const std::size_t n = in_.Read(buffer, count);
   if (n == 0) return gone_ ? -1 : 0;
-  std::memcpy(buffer, data_.data() + head_, n);
-  head_ += n;
-  if (head_ == data_.size()) {
-    data_.clear();
-    head_ = 0;
-  }
   return static_cast<long>(n);
 }
 

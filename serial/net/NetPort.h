@@ -1,6 +1,5 @@
 #pragma once
 
-#include <bitset>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +10,8 @@
 #include <vector>
 
 #include "LineSettings.h"
+#include "NetReceiver.h"
 #include "Socket.h"
-#include "Telnet.h"
 
 namespace serialport {
 
@@ -24,12 +23,20 @@ namespace serialport {
 // Settings the server does not acknowledge within kAckMs are not fatal: each is told once
 // per connection through the notice. A purge drops what the server sent before its
 // acknowledgement, which is what was in flight when it purged.
+//
+// What the server sends is bounded (NetReceiver): no more than NetReceiver::kHeldLimit
+// unread bytes are kept, the rest dropped and told once; a malformed Telnet stream ends
+// the connection, and each look at the socket takes at most kPumpBytes, so a server that
+// sends without end cannot keep a call from returning.
 class NetPort {
  public:
   using Notice = std::function<void(const std::string&)>;
   static constexpr std::uint32_t kConnectMs = 3000;
   static constexpr std::uint32_t kNegotiationMs = 2000;
   static constexpr std::uint32_t kAckMs = 500;
+  static constexpr std::size_t kPumpBytes = 16384;
+  // The most of a server's own words kept for a message.
+  static constexpr std::size_t kWordsMax = 200;
 
   NetPort() = default;
   ~NetPort() { Close(); }
@@ -86,14 +93,14 @@ class NetPort {
   bool Negotiate();
   bool EndedAtOnce();
   void Pump();
-  void Take(const telnet::Event& event);
   void TakeComPort(const std::vector<std::uint8_t>& payload);
-  void Reply(std::uint8_t verb, std::uint8_t option);
+  void TakeReplies();
+  void EndMalformed();
   void SendCommand(std::uint8_t command, std::vector<std::uint8_t> value, std::string what);
   void SendOut();
   void CheckAcks(bool closing);
   void Tell(const std::string& text);
-  std::size_t Available() const noexcept { return data_.size() - head_; }
+  std::size_t Available() const noexcept { return in_.Available(); }
   void SleepGone(std::uint32_t ms);
 
   netport::Socket socket_;
@@ -105,13 +112,9 @@ class NetPort {
   std::string problemWords_;
   Notice notice_;
 
-  telnet::Decoder decoder_;
-  std::bitset<256> sentWill_, sentDo_, sentRefusal_;
-  bool comPortAccepted_ = false;
-  bool comPortRefused_ = false;
-
-  std::vector<std::uint8_t> data_;  // received, unescaped, from head_ on
-  std::size_t head_ = 0;
+  NetReceiver in_;
+  bool opened_ = false;            // negotiated: what goes wrong now is told, not a failed open
+  bool malformed_ = false;         // ended for a malformed Telnet sequence
   std::vector<std::uint8_t> out_;  // escaped, not yet taken by the socket
   std::uint32_t outLimit_ = 2048;
 
@@ -119,8 +122,7 @@ class NetPort {
   std::set<std::string> told_;
   std::optional<LineSettings> sent_;
   bool dtrSent_ = false, dtrOn_ = false, rtsSent_ = false, rtsOn_ = false;
-  bool discarding_ = false;  // until the server acknowledges a purge
-  bool purgeAcked_ = true;   // false once a purge went unacknowledged
+  bool purgeAcked_ = true;  // false once a purge went unacknowledged
   int purgesInFlight_ = 0;
   std::optional<std::uint8_t> modem_;
 };

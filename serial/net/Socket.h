@@ -27,6 +27,8 @@ class Socket {
                         int& error, std::string& words);
   bool IsOpen() const noexcept { return handle_ != kNone; }
   void Close() noexcept;
+  // Ends the connection both ways; the handle stays until Close.
+  void Shutdown() noexcept;
   std::intptr_t Native() const noexcept { return handle_; }
 
   // Bytes moved; 0 when nothing can be moved now; -1 when the connection has ended (for

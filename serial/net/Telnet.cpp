@@ -2,20 +2,28 @@
 
 namespace telnet {
 
+void Decoder::Break() noexcept {
+  malformed_ = true;
+  pending_ = {};
+}
+
 void Decoder::Feed(const std::uint8_t* bytes, std::size_t count, std::vector<std::uint8_t>& data,
                    std::vector<Event>& events) {
-  for (std::size_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < count && !malformed_; ++i) {
     const std::uint8_t b = bytes[i];
     switch (state_) {
       case State::Data:
-        if (b == kIAC)
+        if (b == kIAC) {
           state_ = State::Command;
-        else
+        } else {
           data.push_back(b);
+          negotiationRun_ = 0;
+        }
         break;
       case State::Command:
         if (b == kIAC) {
           data.push_back(b);
+          negotiationRun_ = 0;
           state_ = State::Data;
         } else if (b >= kWILL && b <= kDONT) {
           pending_ = {b, 0, {}};
@@ -28,6 +36,10 @@ void Decoder::Feed(const std::uint8_t* bytes, std::size_t count, std::vector<std
         }
         break;
       case State::Option:
+        if (++negotiationRun_ > kMaxNegotiationRun) {
+          Break();
+          break;
+        }
         pending_.option = b;
         pending_.at = data.size();
         events.push_back(pending_);
@@ -40,17 +52,24 @@ void Decoder::Feed(const std::uint8_t* bytes, std::size_t count, std::vector<std
       case State::SubData:
         if (b == kIAC)
           state_ = State::SubIac;
+        else if (pending_.payload.size() == kMaxSubnegotiation)
+          Break();
         else
           pending_.payload.push_back(b);
         break;
       case State::SubIac:
         if (b == kIAC) {
+          if (pending_.payload.size() == kMaxSubnegotiation) {
+            Break();
+            break;
+          }
           pending_.payload.push_back(b);
           state_ = State::SubData;
         } else if (b == kSE) {
           pending_.at = data.size();
           events.push_back(std::move(pending_));
           pending_ = {};
+          negotiationRun_ = 0;
           state_ = State::Data;
         } else {
           // A command inside a subnegotiation breaks it off; the command itself is lost.

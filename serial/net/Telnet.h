@@ -65,16 +65,29 @@ struct Event {
   friend bool operator==(const Event&, const Event&) = default;
 };
 
-// Splits what the peer sends into data and commands; keeps its place between reads.
+// The longest subnegotiation taken, unescaped. An RFC 2217 message is a command byte and at
+// most four bytes of value, or a signature: a server's name and version, free text.
+inline constexpr std::size_t kMaxSubnegotiation = 256;
+// The most negotiations taken in a row with no data or subnegotiation between them: one
+// answer for each of the 256 options on each side is all a peer that does not repeat
+// itself can have to say.
+inline constexpr std::size_t kMaxNegotiationRun = 512;
+
+// Splits what the peer sends into data and commands; keeps its place between reads. A
+// stream that breaks either limit above is malformed: from there on nothing is taken.
 class Decoder {
  public:
   void Feed(const std::uint8_t* bytes, std::size_t count, std::vector<std::uint8_t>& data,
             std::vector<Event>& events);
+  bool Malformed() const noexcept { return malformed_; }
 
  private:
   enum class State { Data, Command, Option, SubOption, SubData, SubIac };
+  void Break() noexcept;
   State state_ = State::Data;
   Event pending_;
+  std::size_t negotiationRun_ = 0;
+  bool malformed_ = false;
 };
 
 // Data with every 0xFF doubled, appended to out.

@@ -120,6 +120,10 @@ void Socket::Close() noexcept {
   handle_ = kNone;
 }
 
+void Socket::Shutdown() noexcept {
+  if (handle_ != kNone) ::shutdown(static_cast<int>(handle_), SHUT_RDWR);
+}
+
 long Socket::Send(const void* data, std::size_t count) {
   if (handle_ == kNone) return -1;
   const ssize_t n = ::send(static_cast<int>(handle_), data, count, MSG_NOSIGNAL);

@@ -130,6 +130,10 @@ void Socket::Close() noexcept {
   handle_ = kNone;
 }
 
+void Socket::Shutdown() noexcept {
+  if (handle_ != kNone) ::shutdown(static_cast<SOCKET>(handle_), SD_BOTH);
+}
+
 long Socket::Send(const void* data, std::size_t count) {
   if (handle_ == kNone) return -1;
   const int n = ::send(static_cast<SOCKET>(handle_), static_cast<const char*>(data),
