@@ -3,11 +3,13 @@
 #include <cstring>
 #include <filesystem>
 
+#include "BackupFile.h"
 #include "Exit.h"
 #include "PathText.h"
 #include "Protocol.h"
 #include "Record.h"
 #include "SafeSave.h"
+#include "TerminalText.h"
 #include "UnitCommands.h"
 #include "UnitText.h"
 #include "Version.h"
@@ -48,22 +50,12 @@ void Put(Report& report, int decimalPoint, int rate, const std::string& fullScal
   for (auto& [key, value] : values.items()) report.Set(key, value);
 }
 
-nlohmann::json ReadFile(const std::string& file) {
-  std::string text;
-  if (auto why = ReadWhole(file, text)) throw Refused("cannot read " + file + ": " + *why);
-  nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::exception& e) {
-    // A syntax error, or a number too large for a double (1e+900). Without the library's
-    // "[json.exception.parse_error.101] " in front.
-    const std::string why = e.what();
-    const std::size_t tag = why.find("] ");
-    throw Refused(file +
-                  " is not a backup: " + (tag == std::string::npos ? why : why.substr(tag + 2)));
-  }
-  if (!doc.is_object()) throw Refused(file + " is not a backup: no JSON object");
-  return doc;
+// A backup file: a regular file within the limit, then strictly parsed. Throws Refused.
+Settings ReadBackup(const std::string& file) {
+  std::string bytes;
+  if (auto why = ReadWhole(file, bytes, kBackupFileLimit))
+    throw Refused(record::TerminalText("cannot read " + file + ": " + *why));
+  return ParseBackup(bytes, file);
 }
 
 // "2025-05-01T09:30:00Z": the moment of the backup, to the second, in UTC.
@@ -84,12 +76,7 @@ Prepared PrepareSettings(const Invocation& inv) {
   }
   p.file = inv.operands.front();
   if (inv.command == Command::Restore) {
-    const nlohmann::json object = ReadFile(p.file);  // its messages name the file
-    try {
-      p.settings = SettingsFromJson(object);
-    } catch (const Refused& e) {
-      throw Refused(p.file + ": " + e.what());
-    }
+    p.settings = ReadBackup(p.file);  // its messages name the file
     return p;
   }
   // A backup nobody can write is found out before the unit is asked anything.
@@ -100,6 +87,8 @@ Prepared PrepareSettings(const Invocation& inv) {
   if (!isDir || !MayWriteIn(folder))
     throw Refused("cannot write " + p.file + ": the folder " + record::PathText(folder) +
                   (isDir ? " is not writable" : " does not exist"));
+  if (const auto refusal = SaveRefusal(p.file))
+    throw Refused("cannot write " + p.file + ": " + *refusal);
   return p;
 }
 
@@ -141,6 +130,20 @@ int RunBackup(UnitLink& link, Report& report, const std::string& file, const Con
   // Written whole or not at all: an earlier backup of the same name survives a failure.
   const std::string text =
       backup.dump(4, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  // Only what restore takes back replaces the file there: a garbled reply would leave a
+  // backup that cannot be restored in place of one that can.
+  try {
+    (void)ParseBackup(text, file);
+  } catch (const Refused& e) {
+    // The decimal point and the rate were checked as they came: the full scale is left.
+    std::string why = e.what();
+    const std::string named = record::TerminalText(file) + ": ";
+    if (why.starts_with(named)) why.erase(0, named.size());
+    return report.Fail(kUnitFailed, "full scale error: \"" +
+                                        std::string(nxr4::kFullScaleQuery.text) + "\" answered \"" +
+                                        held.fullScale + "\", which restore would refuse (" + why +
+                                        "); " + file + " is left as it was");
+  }
   if (const auto failure = SaveWhole(file, text))
     return report.Fail(kRefused, "cannot write " + file + ": " + *failure);
   report.Set("file", file);

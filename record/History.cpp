@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "LocalTime.h"
+#include "TerminalText.h"
 
 namespace record {
 
@@ -53,21 +54,9 @@ std::string Or(const std::optional<std::string>& text) {
 }
 
 // A table goes to a terminal: a line break in a reference would split its row, and an
-// escape sequence in the file would reach the terminal. Other UTF-8 stays as it is.
+// escape sequence in the file would reach the terminal.
 std::string Shown(std::string_view text) {
-  std::string shown;
-  shown.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char escaped[5];
-      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-      shown += escaped;
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
+  return TerminalText(text);
 }
 
 void Pad(std::string& line, const std::string& cell, std::size_t width) {
@@ -341,6 +330,12 @@ std::string CsvField(std::string_view text) {
   return quoted;
 }
 
+std::string SpreadsheetText(std::string_view text) {
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos)
+    return "'" + std::string(text);
+  return std::string(text);
+}
+
 namespace {
 
 void WriteCsvHeader(std::ostream& out) {
@@ -352,37 +347,58 @@ void WriteCsvHeader(std::ostream& out) {
   out << line << "\r\n";
 }
 
+// The tool's own numbers ("+050000", "050000", "4.7", "115200"): a spreadsheet reads them
+// as numbers, never as formulas.
+bool IsNumber(std::string_view text) {
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view("0") : text.substr(point + 1);
+  auto digits = [](std::string_view part) {
+    return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  return digits(whole) && digits(fraction);
+}
+
+// A column of the tool's own numbers keeps them as they are; anything else in it came
+// from elsewhere (a file edited by hand) and is free text.
+std::string OwnNumber(std::string_view text) {
+  return IsNumber(text) ? std::string(text) : SpreadsheetText(text);
+}
+
 void WriteCsvRow(std::ostream& out, const Record& r) {
   const std::optional<Settings>& s = r.settings;
   const std::optional<Settings>& b = r.before;
+  const auto text = [](std::string_view t) { return SpreadsheetText(t); };
   const std::string fields[] = {
-      FormatUtc(r.time),
-      LocalTimeText(r.time, true),
-      r.program,
-      r.version,
-      r.user,
-      r.host,
-      Or(r.operatorName),
-      Or(r.reference),
-      std::string(NameOf(r.operation)),
+      text(FormatUtc(r.time)),
+      text(LocalTimeText(r.time, true)),
+      text(r.program),
+      text(r.version),
+      text(r.user),
+      text(r.host),
+      text(Or(r.operatorName)),
+      text(Or(r.reference)),
+      text(NameOf(r.operation)),
       r.ok ? "ok" : "error",
-      r.message,
-      r.port,
-      r.device,
-      Or(r.byId),
-      std::to_string(r.speed),
-      Or(r.identifier),
-      Or(r.detail),
-      s ? std::to_string(s->decimalPoint) : "",
-      s ? s->rateHz : "",
-      s ? s->fullScale : Or(r.fullScale),
-      b ? std::to_string(b->decimalPoint) : "",
-      b ? b->rateHz : "",
-      b ? b->fullScale : "",
-      Or(r.load),
-      Joined(r.commands),
-      Or(r.reply),
-      std::to_string(r.durationMs),
+      text(r.message),
+      text(r.port),
+      text(r.device),
+      text(Or(r.byId)),
+      OwnNumber(std::to_string(r.speed)),
+      text(Or(r.identifier)),
+      text(Or(r.detail)),
+      s ? OwnNumber(std::to_string(s->decimalPoint)) : "",
+      s ? OwnNumber(s->rateHz) : "",
+      OwnNumber(s ? s->fullScale : Or(r.fullScale)),
+      b ? OwnNumber(std::to_string(b->decimalPoint)) : "",
+      b ? OwnNumber(b->rateHz) : "",
+      b ? OwnNumber(b->fullScale) : "",
+      OwnNumber(Or(r.load)),
+      text(Joined(r.commands)),
+      text(Or(r.reply)),
+      OwnNumber(std::to_string(r.durationMs)),
   };
   static_assert(std::size(fields) == 27);
   std::string line;

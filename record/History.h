@@ -37,6 +37,7 @@ std::vector<Skipped> WriteHistory(const std::filesystem::path& file, const Filte
 // For people: local time, program, operation, result, port, unit and the key values.
 void WriteTable(std::ostream& out, const std::vector<const Entry*>& entries);
 // For a spreadsheet: one header row, then one row per record, RFC 4180 quoting, CRLF.
+// Free text goes through SpreadsheetText; the tool's own numbers stay as they are.
 void WriteCsv(std::ostream& out, const std::vector<const Entry*>& entries);
 // The records as they are stored, as one JSON array.
 void WriteJson(std::ostream& out, const std::vector<const Entry*>& entries);
@@ -45,6 +46,10 @@ void WriteJson(std::ostream& out, const std::vector<const Entry*>& entries);
 const std::vector<std::string_view>& CsvColumns();
 // A CSV field, quoted when it must be.
 std::string CsvField(std::string_view text);
+// Free text for a spreadsheet's cell: one that begins with =, +, -, @, a tab or a CR, which
+// a spreadsheet would take as a formula, gets a ' in front (OWASP's advice against CSV
+// injection); anything else stays as it is.
+std::string SpreadsheetText(std::string_view text);
 // "2025-05-01 18:30:00", the local time of a record.
 std::string LocalTimeText(TimePoint time, bool milliseconds = false);
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "FileKind.h"
+
 // Where the record lives and how a line gets into it without ever tearing another.
 namespace record {
 
@@ -16,9 +18,11 @@ std::filesystem::path RecordPath();
 struct AppendFailure {
   int error = 0;     // errno; Windows' own code there
   std::string step;  // what was being done, in UTF-8: "mkdir /path", "open", "write", ...
+  std::optional<FileKind> notRegular{};  // the record's path is this, and error is 0
 };
 // The system's words for it: "ENOTDIR: Not a directory", or on Windows
-// "ERROR_PATH_NOT_FOUND: The system cannot find the path specified".
+// "ERROR_PATH_NOT_FOUND: The system cannot find the path specified"; for a path that is no
+// regular file "a FIFO (named pipe), not a regular file".
 std::string CauseText(const AppendFailure& failure);
 
 // Appends one whole line (ending in '\n') under an exclusive lock, with one write, and

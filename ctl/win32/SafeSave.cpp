@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "FileKindOf.h"
 #include "UniqueHandle.h"
 #include "Utf16.h"
 
@@ -16,11 +17,49 @@ namespace {
 // The system's words; a folder refused for being one says so, since Windows calls that
 // only "access denied".
 std::string Why(DWORD error, const std::wstring& path) {
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-    return "a folder, not a file (" + nxr4::SystemWords(error) + ")";
+  if (error == ERROR_ACCESS_DENIED && record::IsFolder(path.c_str()))
+    return record::NotRegularText(record::FileKind::Folder);
   return nxr4::SystemWords(error);
+}
+
+// NUL, CON, COM1 (with any extension) and \\.\ paths name devices, not files: opening one
+// to look could already talk to a port.
+bool NamesDevice(const std::wstring& path) {
+  const DWORD n = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return false;
+  std::wstring full(n, L'\0');
+  full.resize(::GetFullPathNameW(path.c_str(), n, full.data(), nullptr));
+  return full.starts_with(L"\\\\.\\");
+}
+
+// Where SaveWhole writes: the file, or the file a symbolic link leads to; why not
+// otherwise.
+std::optional<std::string> Target(const std::wstring& file, std::wstring& target) {
+  target = file;
+  if (NamesDevice(file)) return record::NotRegularText(record::FileKind::Device);
+  const DWORD attributes = ::GetFileAttributesW(file.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;  // made new
+  // Opened only to see what it is; a folder opens so too.
+  const nxr4::UniqueHandle there(::CreateFileW(
+      file.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!there.Valid()) {
+    const DWORD error = ::GetLastError();
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+        (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND))
+      return std::string("a link that leads to nothing, not a regular file");
+    return std::nullopt;  // said by the step that fails
+  }
+  if (const auto kind = record::NonRegular(there.Get())) return record::NotRegularText(*kind);
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    // The rename would replace the link itself: the file it leads to is replaced instead.
+    const DWORD n = ::GetFinalPathNameByHandleW(there.Get(), nullptr, 0, FILE_NAME_NORMALIZED);
+    if (n == 0) return nxr4::SystemWords(::GetLastError());
+    std::wstring real(n, L'\0');
+    real.resize(::GetFinalPathNameByHandleW(there.Get(), real.data(), n, FILE_NAME_NORMALIZED));
+    target = real;
+  }
+  return std::nullopt;
 }
 
 // The temporary file beside the target, written through to the disk: removed again unless
@@ -61,8 +100,14 @@ class Scratch {
 
 }  // namespace
 
+std::optional<std::string> SaveRefusal(const std::string& file) {
+  std::wstring target;
+  return Target(nxr4::Wide(file), target);
+}
+
 std::optional<std::string> SaveWhole(const std::string& file, std::string_view text) {
-  const std::wstring target = nxr4::Wide(file);
+  std::wstring target;
+  if (auto refusal = Target(nxr4::Wide(file), target)) return refusal;
   Scratch scratch(target);
   if (scratch.Error() != 0) return Why(scratch.Error(), scratch.Path());
   for (std::size_t done = 0; done < text.size();) {
@@ -83,12 +128,20 @@ std::optional<std::string> SaveWhole(const std::string& file, std::string_view t
   return std::nullopt;
 }
 
-std::optional<std::string> ReadWhole(const std::string& file, std::string& text) {
+std::optional<std::string> ReadWhole(const std::string& file, std::string& text,
+                                     std::size_t limit) {
   const std::wstring path = nxr4::Wide(file);
+  // A console or a port would be read without end or wait for input: not opened at all.
+  if (NamesDevice(path)) return record::NotRegularText(record::FileKind::Device);
   const nxr4::UniqueHandle in(::CreateFileW(
       path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!in.Valid()) return Why(::GetLastError(), path);
+  if (const auto kind = record::NonRegular(in.Get())) return record::NotRegularText(*kind);
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(in.Get(), &size)) return Why(::GetLastError(), path);
+  if (static_cast<ULONGLONG>(size.QuadPart) > limit)
+    return TooLargeText(limit, static_cast<std::size_t>(size.QuadPart));
   text.clear();
   char chunk[4096];
   for (;;) {
@@ -97,6 +150,8 @@ std::optional<std::string> ReadWhole(const std::string& file, std::string& text)
       return Why(::GetLastError(), path);
     if (read == 0) return std::nullopt;
     text.append(chunk, read);
+    // Grown since it was looked at: refused all the same.
+    if (text.size() > limit) return TooLargeText(limit, text.size());
   }
 }
 

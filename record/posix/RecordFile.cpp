@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "FileKindOf.h"
 #include "UniqueFd.h"
 
 namespace record {
@@ -54,6 +55,7 @@ std::filesystem::path RecordPath() {
 }
 
 std::string CauseText(const AppendFailure& failure) {
+  if (failure.notRegular) return NotRegularText(*failure.notRegular);
   const char* name = ::strerrorname_np(failure.error);
   std::string words = name != nullptr ? std::string(name) + ": " : std::string();
   return words + std::strerror(failure.error);
@@ -62,8 +64,13 @@ std::string CauseText(const AppendFailure& failure) {
 std::optional<AppendFailure> AppendLine(const std::filesystem::path& file, std::string_view line) {
   if (auto failure = MakeFolders(file.parent_path())) return failure;
   // Read as well as written: the last byte tells whether a crash left a torn line.
-  const nxr4::UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+  // Without waiting on a FIFO or a device, which are refused: a line written there is lost.
+  const nxr4::UniqueFd fd(
+      ::open(file.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600));
   if (fd.Get() < 0) return Failed("open");
+  struct stat opened {};
+  if (::fstat(fd.Get(), &opened) != 0) return Failed("fstat");
+  if (const auto kind = NonRegular(opened.st_mode)) return AppendFailure{0, "open", kind};
   // Released when the descriptor closes.
   while (::flock(fd.Get(), LOCK_EX) != 0) {
     if (errno != EINTR) return Failed("flock");

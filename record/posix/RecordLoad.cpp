@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "FileKindOf.h"
 #include "ReaderBackEnd.h"
 #include "UniqueFd.h"
 
@@ -35,11 +36,17 @@ class Mapping {
 }  // namespace
 
 std::optional<Loaded> Load(const std::filesystem::path& file) {
-  const nxr4::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  // Without waiting: a FIFO with no writer would hold the open for ever, and is refused.
+  const nxr4::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.Get() < 0) {
     if (errno == ENOENT) return std::nullopt;
     throw std::system_error(errno, std::generic_category(), file.string());
   }
+  struct stat opened {};
+  if (::fstat(fd.Get(), &opened) != 0)
+    throw std::system_error(errno, std::generic_category(), file.string());
+  if (const auto kind = NonRegular(opened.st_mode))
+    throw std::system_error(NotRegularCode(*kind), file.string());
   while (::flock(fd.Get(), LOCK_SH) != 0) {
     if (errno != EINTR) throw std::system_error(errno, std::generic_category(), file.string());
   }

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "ErrorNames.h"
+#include "FileKindOf.h"
 #include "FileLock.h"
 #include "SystemLibrary.h"
 #include "UniqueHandle.h"
@@ -100,6 +101,7 @@ std::filesystem::path RecordPath() {
 }
 
 std::string CauseText(const AppendFailure& failure) {
+  if (failure.notRegular) return NotRegularText(*failure.notRegular);
   const auto error = static_cast<DWORD>(failure.error);
   const std::string_view name = ErrorName(error);
   std::string words = name.empty() ? std::string() : std::string(name) + ": ";
@@ -113,7 +115,12 @@ std::optional<AppendFailure> AppendLine(const std::filesystem::path& file, std::
   const nxr4::UniqueHandle handle(::CreateFileW(file.c_str(), FILE_APPEND_DATA | FILE_READ_DATA,
                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!handle.Valid()) return Failed(::GetLastError(), "open");
+  if (!handle.Valid()) {
+    const DWORD error = ::GetLastError();
+    if (IsFolder(file.c_str())) return AppendFailure{0, "open", FileKind::Folder};
+    return Failed(error, "open");
+  }
+  if (const auto kind = NonRegular(handle.Get())) return AppendFailure{0, "open", kind};
   const FileLock lock(handle.Get(), FileLock::kExclusive);
   if (!lock.Held()) return Failed(::GetLastError(), "LockFileEx");
   std::string whole(EndsTorn(handle.Get()) ? 1 : 0, '\n');

@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "FileKindOf.h"
 #include "FileLock.h"
 #include "ReaderBackEnd.h"
 #include "UniqueHandle.h"
@@ -29,8 +30,13 @@ std::optional<Loaded> Load(const std::filesystem::path& file) {
   if (!handle.Valid()) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return std::nullopt;
+    if (IsFolder(file.c_str()))
+      throw std::system_error(NotRegularCode(FileKind::Folder), nxr4::Narrow(file.native()));
+    ::SetLastError(error);
     Throw(file);
   }
+  if (const auto kind = NonRegular(handle.Get()))
+    throw std::system_error(NotRegularCode(*kind), nxr4::Narrow(file.native()));
   const FileLock lock(handle.Get(), FileLock::kShared);
   if (!lock.Held()) Throw(file);
   LARGE_INTEGER size{};

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <system_error>
 
 #include "Identity.h"
 #include "Reader.h"
@@ -154,6 +155,48 @@ TEST(ReadRecords, MissingFileHasNoRecords) {
   EXPECT_TRUE(records.skipped.empty());
 }
 
+// A record path that is no regular file: the reader refuses it in words instead of waiting
+// on a FIFO for ever or saying "No such device" for a folder, and the appender writes
+// nothing there (a line written into a FIFO or /dev/null would be lost).
+TEST(RecordFile, WhatIsNoRegularFileIsRefusedByTheReaderAndTheAppender) {
+  Scratch scratch;
+  const fs::path fifo = scratch.Path() / "fifo.jsonl";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path folder = scratch.Path() / "folder.jsonl";
+  fs::create_directory(folder);
+  const fs::path device = scratch.Path() / "null.jsonl";
+  fs::create_symlink("/dev/null", device);
+  const struct {
+    const char* name;
+    fs::path file;
+    const char* reading;
+    const char* appending;
+  } cases[] = {
+      {"a FIFO without a writer", fifo, "a FIFO (named pipe), not a regular file",
+       "a FIFO (named pipe), not a regular file"},
+      {"a folder", folder, "a folder, not a regular file", "EISDIR: Is a directory"},
+      {"a link to a device", device, "a device, not a regular file",
+       "a device, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ScanRecords(c.file, [](const Entry&) {});
+      ADD_FAILURE() << c.name << ": read as a record";
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(e.code().message(), c.reading) << c.name;
+      EXPECT_NE(std::string(e.what()).find(c.file.string()), std::string::npos) << e.what();
+    }
+    const auto failure = AppendLine(c.file, "{}\n");
+    ASSERT_TRUE(failure.has_value()) << c.name;
+    EXPECT_EQ(CauseText(*failure), c.appending) << c.name;
+    EXPECT_EQ(failure->step, "open") << c.name;
+  }
+  struct stat info {};
+  ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
 }  // namespace
 }  // namespace record
 
@@ -195,6 +238,5 @@ TEST(IdentifyPort, ComNameLinkResolvedAndItsStableName) {
   else
     ::unsetenv("XDG_CONFIG_HOME");
 }
-
 }  // namespace
 }  // namespace record
