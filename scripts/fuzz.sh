@@ -3,14 +3,14 @@
 # asked for the given seconds (default 600) on a scratch copy of its kept corpus
 # tests/fuzz/corpus/TARGET, one after the other.
 #   scripts/fuzz.sh [TARGET|all] [seconds] [extra libFuzzer options...]
-# TARGET: exchange, since, url, netrx or backup (default all). A number first is the
+# TARGET: exchange, since, url, netrx, netport or backup (default all). A number first is the
 # seconds for all. New inputs go to build-fuzz/corpus/TARGET, findings to
 # build-fuzz/findings/TARGET; docs/fuzz.md says how to take them into the kept corpus.
 # Exits 1 when any target found something, after running the others.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-all=(exchange since url netrx backup)
+all=(exchange since url netrx netport backup)
 which=all
 if [[ $# -gt 0 && ! "$1" =~ ^[0-9]+$ ]]; then
   which=$1
@@ -29,7 +29,7 @@ fi
 
 # The longest input each target looks at in full; the exchange script reads a few hundred
 # bytes, a backup file as backup writes it is some 300.
-declare -A max_len=([exchange]=512 [since]=64 [url]=300 [netrx]=4096 [backup]=2048)
+declare -A max_len=([exchange]=512 [since]=64 [url]=300 [netrx]=4096 [netport]=4096 [backup]=2048)
 
 bash scripts/setup.sh --test
 dir=build-fuzz

@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
-"""Writes the hand-made starting inputs of the since, url, netrx and backup targets into
-corpus/NAME/ beside this script (or into the folder given), one file per input.
+"""Writes the hand-made starting inputs of the since, url, netrx, netport and backup
+targets into corpus/NAME/ beside this script (or into the folder given), one file per input.
 
-netrx layout: a flags byte (bit 0 rfc2217, bit 1 line settings sent, bits 2-3 read size
+netport layout: a flags byte (bit 0 rfc2217, bit 1 line settings sent, bits 2-3 read size
 1/7/64/4096, bit 4 modem lines asked, bit 5 a purge, whose round follows as a byte), then
 pieces: a length byte and that many bytes, as successive receives return them.
+
+netrx layout: a flags byte (bit 0 rfc2217, bit 1 a purge's acknowledgement ends the
+discarding), then operations: feed (0, a repeat count in the high 5 bits; a length byte and
+the bytes), read (3, a count byte, times 64 with bit 3), purge the held bytes (4),
+discarding on (5) or off (6), the held text (7, a length byte).
 """
 import json
 import os
@@ -79,7 +84,7 @@ def sub(*payload):
 
 
 ACCEPT = [IAC, DO, COMPORT, IAC, WILL, 0, IAC, WILL, 3]
-NETRX = {
+NETPORT = {
     "raw_reply": bytes([0]) + piece(b"OK\r") + piece(b"NXR4\r"),
     "raw_ff": bytes([0x0c]) + piece([255] * 200) + piece([0]) ,
     "raw_empty_receive": bytes([0x04]) + piece([]) + piece(b"OK\r"),
@@ -106,6 +111,41 @@ NETRX = {
     "rfc2217_purge": bytes([0x21, 1]) + piece(ACCEPT) + piece(b"stale") + piece(b"late")
     + piece(sub(112, 1) + list(b"OK\r")),
     "rfc2217_purge_unacked": bytes([0x21, 1]) + piece(ACCEPT) + piece(b"stale") + piece(b"OK\r"),
+    "rfc2217_sub_too_long": bytes([1]) + piece(ACCEPT + [0x41]) + piece([IAC, SB, COMPORT] + [7] * 200)
+    + piece([7] * 100 + [IAC, SE]) + piece(b"after"),
+    "rfc2217_negotiation_storm": bytes([1]) + piece(ACCEPT) + b"".join(
+        piece([IAC, WONT, 9] * 85) for _ in range(7)) + piece(b"after"),
+}
+
+
+def feed(data, times=1):
+    return bytes([(times - 1) << 3, len(data)]) + bytes(data)
+
+
+def read(n):
+    return bytes([3 | 8, n // 64]) if n >= 256 else bytes([3, n])
+
+
+NETRX = {
+    "raw_reply": bytes([0]) + feed(b"OK\r") + read(3),
+    "raw_overrun": bytes([0]) + feed([0x55] * 255, 32) + feed([0x66] * 255, 2) + read(16320)
+    + feed(b"OK\r") + read(3),
+    "raw_ff_flood": bytes([0]) + feed([255] * 255, 32) + bytes([7, 80]) + read(100),
+    "rfc2217_reply": bytes([1]) + feed(ACCEPT) + feed(b"OK\r") + read(3),
+    "rfc2217_split": bytes([1]) + feed(ACCEPT + [0x41, IAC]) + feed([IAC, 0x42, IAC])
+    + feed([SB]) + feed([COMPORT, 107, 0x30, IAC]) + feed([SE, 0x43]) + read(10),
+    "rfc2217_ff_flood": bytes([1]) + feed(ACCEPT) + feed([255] * 254, 32) + read(9000),
+    "rfc2217_overrun_then_read": bytes([1]) + feed(ACCEPT) + feed([0x31] * 255, 32) + feed([0x32] * 255) + read(8192)
+    + feed(b"OK\r") + read(3),
+    "rfc2217_sub_at_limit": bytes([1]) + feed([IAC, SB, COMPORT] + [7] * 200) + feed([IAC, IAC] * 56 + [IAC, SE])
+    + feed(b"x") + read(1),
+    "rfc2217_sub_endless": bytes([1]) + feed(ACCEPT + [IAC, SB, COMPORT]) + feed([0x55] * 255, 4),
+    "rfc2217_negotiation_run": bytes([1]) + feed([IAC, DO, 24] * 85, 6) + feed([IAC, DO, 24, IAC, WILL, 24, 0x41]) + read(1),
+    "rfc2217_purge_ack": bytes([3]) + feed(ACCEPT) + bytes([5, 0]) + feed(b"stale" + bytes(sub(112, 1)) + b"OK\r")
+    + read(3),
+    "rfc2217_discard_purge": bytes([1]) + feed(ACCEPT) + feed(b"abc") + bytes([4, 0, 5, 0]) + feed(b"def")
+    + bytes([6, 0]) + feed(b"OK\r") + read(10),
+    "rfc2217_refused_text": bytes([1]) + feed([IAC, DONT, COMPORT] + list(b"busy\r\n\x1b[2J")) + bytes([7, 60]),
 }
 
 
@@ -167,6 +207,7 @@ def main():
     base = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "corpus")
     write(os.path.join(base, "since"), SINCE)
     write(os.path.join(base, "url"), URL)
+    write(os.path.join(base, "netport"), NETPORT)
     write(os.path.join(base, "netrx"), NETRX)
     write(os.path.join(base, "backup"), BACKUP)
 

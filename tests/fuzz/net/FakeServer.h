@@ -14,6 +14,7 @@ struct FakeServer {
   std::size_t offset = 0;                         // into pieces[next], when a read split it
   std::vector<std::uint8_t> sent;
   bool connected = false;
+  bool shut = false;  // the client ended the connection both ways
 
   static FakeServer& Get();
 };

@@ -1,7 +1,8 @@
-// The network port's receive path, server to client, RFC 2217 and raw: whatever a server
-// sends, the reader gets the data in order and nothing else, the port answers each
-// negotiation at most once, what it says of the connection is plain text, and the end of
-// the connection is reported.
+// The network port over a server, RFC 2217 and raw: whatever the server sends, the reader
+// gets the data in order and nothing else (up to a malformed Telnet sequence, which ends
+// the connection in words), the port answers each negotiation at most once, the modem
+// lines and a purge follow the server's messages, what it says of the connection is plain
+// text, and the end of the connection is reported.
 //
 // Input: a flags byte, for a purge the number of pieces before it, then pieces (a length
 // byte and that many bytes; 0: a receive that finds nothing) as successive receives return
@@ -10,11 +11,11 @@
 //   bits 2-3 bytes per read 1, 7, 64, 4096; bit 4 the modem lines asked after each read;
 //   bit 5 a purge of the input (its position follows the flags).
 #include <array>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Answers.h"
 #include "FakeServer.h"
 #include "NetPort.h"
 #include "Property.h"
@@ -75,7 +76,10 @@ class Run {
     server.pieces = plan_.pieces;
     for (const auto& piece : plan_.pieces)
       stream_.insert(stream_.end(), piece.begin(), piece.end());
-    meaning_ = plan_.rfc2217 ? fuzz::ReadTelnet(stream_) : RawMeaning();
+    meaning_ =
+        plan_.rfc2217
+            ? fuzz::ReadTelnet(stream_, {telnet::kMaxSubnegotiation, telnet::kMaxNegotiationRun})
+            : RawMeaning();
   }
 
   void Go() {
@@ -90,8 +94,15 @@ class Run {
         Broken("the line settings were refused while the connection stands");
       Drain(port);
     }
-    for (const std::string& notice : notices)
+    bool toldMalformed = false;
+    for (const std::string& notice : notices) {
       if (!Printable(notice)) Broken("a notice that is no plain text: " + fuzz::Escaped(notice));
+      toldMalformed |= notice.find("malformed Telnet sequence") != std::string::npos;
+    }
+    if (opened && meaning_.malformedAt && !toldMalformed)
+      Broken("the connection ended on a malformed Telnet sequence without a word");
+    if (!meaning_.malformedAt && toldMalformed)
+      Broken("told of a malformed Telnet sequence in a well-formed stream");
     port.Close();
     if (fuzz::FakeServer::Get().connected) Broken("the connection is left open after Close");
     CheckSent();
@@ -137,6 +148,10 @@ class Run {
         !Seen(telnet::kDONT, taken))
       Broken("said to refuse the COM-PORT-OPTION, which the server did not");
     if (!opened && port.IsOpen()) Broken("a port that failed to open is left open");
+    const bool malformed = meaning_.malformedAt && *meaning_.malformedAt < taken;
+    if (!opened && malformed != (port.Problem() == serialport::NetProblem::Malformed))
+      Broken(malformed ? "a malformed Telnet sequence is reported as another failure"
+                       : "a well-formed stream is reported as malformed");
   }
 
   void Drain(serialport::NetPort& port) {
@@ -170,7 +185,9 @@ class Run {
     }
     if (!ended) Broken("the end of the connection was never reported");
     if (!port.Gone()) Broken("the connection ended, yet the port is not gone");
-    if (Taken() != stream_.size()) Broken("the port stopped taking the server's bytes");
+    // Up to the malformed sequence, if any: nothing is taken behind it.
+    if (Taken() < meaning_.malformedAt.value_or(stream_.size()))
+      Broken("the port stopped taking the server's bytes");
     CheckData(purgedAt, readBeforePurge);
   }
 
@@ -228,20 +245,7 @@ class Run {
       if (!sent.empty()) Broken("bytes sent to a raw server that nobody wrote");
       return;
     }
-    const fuzz::TelnetMeaning out = fuzz::ReadTelnet(sent);
-    if (out.cutShort) Broken("the port sent a Telnet command cut short");
-    if (!out.data.empty()) Broken("the port sent data nobody wrote");
-    // One answer per option and side: a server that asks again gets no second one, so
-    // two ends cannot keep each other answering.
-    std::map<std::pair<std::uint8_t, bool>, int> agreed, refused;
-    for (const auto& c : out.commands) {
-      if (c.verb == telnet::kSB) continue;
-      const bool local = c.verb == telnet::kWILL || c.verb == telnet::kWONT;
-      if (c.verb == telnet::kDO && c.option == telnet::kEcho) Broken("the port asked for echo");
-      auto& count = (c.verb == telnet::kWILL || c.verb == telnet::kDO) ? agreed : refused;
-      if (++count[{c.option, local}] > 1)
-        Broken("the port answered option " + std::to_string(c.option) + " twice");
-    }
+    if (const auto fault = fuzz::AnswerFault(sent)) Broken(*fault);
   }
 
   const std::uint8_t* data_;

@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // What a Telnet stream means, read in one pass over all of it, to hold the port's own
 // piecewise decoder against: the data, and each negotiation or subnegotiation with where
-// it ended in the stream and how much data came before it.
+// it ended in the stream and how much data came before it. Up to the first break of the
+// decoder's limits, if any; nothing behind it counts.
 namespace fuzz {
 
 struct TelnetCommand {
@@ -21,9 +23,15 @@ struct TelnetMeaning {
   std::vector<std::uint8_t> data;
   std::vector<std::size_t> dataEnd;  // per data byte: stream offset just behind it
   std::vector<TelnetCommand> commands;
-  bool cutShort = false;  // the stream ends inside a command
+  bool cutShort = false;                   // the stream ends inside a command
+  std::optional<std::size_t> malformedAt;  // offset of the byte that broke a limit
 };
 
-TelnetMeaning ReadTelnet(const std::vector<std::uint8_t>& stream);
+struct TelnetLimits {
+  std::size_t subnegotiation = SIZE_MAX;  // payload bytes, unescaped
+  std::size_t negotiationRun = SIZE_MAX;  // negotiations with nothing else between
+};
+
+TelnetMeaning ReadTelnet(const std::vector<std::uint8_t>& stream, TelnetLimits limits = {});
 
 }  // namespace fuzz

@@ -32,8 +32,12 @@ void Socket::Close() noexcept {
   fuzz::FakeServer::Get().connected = false;
 }
 
+void Socket::Shutdown() noexcept {
+  if (handle_ != kNone) fuzz::FakeServer::Get().shut = true;
+}
+
 long Socket::Send(const void* data, std::size_t count) {
-  if (handle_ == kNone) return -1;
+  if (handle_ == kNone || fuzz::FakeServer::Get().shut) return -1;
   auto& sent = fuzz::FakeServer::Get().sent;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   sent.insert(sent.end(), bytes, bytes + count);
@@ -41,8 +45,8 @@ long Socket::Send(const void* data, std::size_t count) {
 }
 
 long Socket::Receive(void* buffer, std::size_t count) {
-  if (handle_ == kNone) return -1;
   auto& s = fuzz::FakeServer::Get();
+  if (handle_ == kNone || s.shut) return -1;
   if (s.next >= s.pieces.size()) return -1;  // the server has closed the connection
   const auto& piece = s.pieces[s.next];
   const std::size_t n = std::min(count, piece.size() - s.offset);
@@ -55,11 +59,9 @@ long Socket::Receive(void* buffer, std::size_t count) {
   return static_cast<long>(n);
 }
 
-Readiness Socket::Wait(bool forWrite, std::uint32_t) {
-  if (handle_ == kNone) return Readiness::Closed;
-  if (forWrite) return Readiness::Ready;
-  // Readable while there is a piece to hand out, and at the end, which a read then finds.
-  return Readiness::Ready;
+// Readable while there is a piece to hand out, and at the end, which a read then finds.
+Readiness Socket::Wait(bool, std::uint32_t) {
+  return handle_ == kNone ? Readiness::Closed : Readiness::Ready;
 }
 
 }  // namespace netport
