@@ -28,6 +28,15 @@ std::string UnwritableRecordText(const std::string& path, const std::string& cau
   return fw::FormatText(fw::Translate("OperationRecord", text), {path, cause});
 }
 
+std::string UnwritableTraceText(const std::string& path, const std::string& cause) {
+  if (cause.empty()) {
+    const char* text = QT_TRANSLATE_NOOP("OperationRecord", "トレースを書き込めません：%1");
+    return fw::FormatText(fw::Translate("OperationRecord", text), {path});
+  }
+  const char* text = QT_TRANSLATE_NOOP("OperationRecord", "トレースを書き込めません：%1（%2）");
+  return fw::FormatText(fw::Translate("OperationRecord", text), {path, cause});
+}
+
 OperationRecorder::OperationRecorder(const Options& options)
     : options_(options),
       start_(std::chrono::steady_clock::now()),
@@ -95,6 +104,11 @@ void OperationRecorder::Begin(TFormMain& form, record::Operation operation) {
 
 void OperationRecorder::End(TFormMain& form) {
   if (depth_ == 0 || --depth_ > 0) return;
+  Finish(form);
+  TellLostTrace(form);
+}
+
+void OperationRecorder::Finish(TFormMain& form) {
   if (transcript_.Empty()) {
     // Nothing was said to the unit, so nothing to record; a check that did not get as far
     // as a command has still closed the port.
@@ -166,6 +180,14 @@ void OperationRecorder::Write(TFormMain& form, const record::Record& done) {
   told_ = true;
   fw::MessageBox(&form, UnwritableRecordText(options_.file.string(), record::CauseText(*failure)),
                  "NXR4 Cal", fw::MB_ICONWARNING);
+}
+
+void OperationRecorder::TellLostTrace(TFormMain& form) {
+  if (!trace_ || !trace_->Lost() || traceTold_) return;
+  traceTold_ = true;
+  const nxr4::Trace::Loss& loss = *trace_->Lost();
+  fw::MessageBox(&form, UnwritableTraceText(loss.target, loss.cause), "NXR4 Cal",
+                 fw::MB_ICONWARNING);
 }
 
 fw::TNotifyEvent Recorded(TFormMain* form, void (TFormMain::*handler)(fw::TComponent*),

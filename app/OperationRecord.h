@@ -55,13 +55,17 @@ class OperationRecorder {
   record::Record Build(TFormMain& form);
   void Keep(const record::Record& done);
   void Write(TFormMain& form, const record::Record& done);
+  void Finish(TFormMain& form);
+  // After the operation, never inside it: a box there would hold up the exchange.
+  void TellLostTrace(TFormMain& form);
 
   Options options_;
   std::unique_ptr<nxr4::Trace> trace_;
   std::chrono::steady_clock::time_point start_;
   std::string user_;
   std::string host_;
-  bool told_ = false;  // the box about an unwritable record, once per run
+  bool told_ = false;       // the box about an unwritable record, once per run
+  bool traceTold_ = false;  // and the one about the trace
 
   Connection connection_;
   // The operation under way.
@@ -82,5 +86,7 @@ fw::TNotifyEvent Recorded(TFormMain* form, void (TFormMain::*handler)(fw::TCompo
 
 // The box's text when a record cannot be written.
 std::string UnwritableRecordText(const std::string& path, const std::string& cause);
+// The same for the trace (--trace); cause may be empty.
+std::string UnwritableTraceText(const std::string& path, const std::string& cause);
 
 }  // namespace app

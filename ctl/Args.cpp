@@ -1,5 +1,6 @@
 #include "Args.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <utility>
@@ -8,7 +9,7 @@ namespace ctl {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, Command>, 10> kCommands{{
+constexpr std::array<std::pair<const char*, Command>, 13> kCommands{{
     {"ports", Command::Ports},
     {"map", Command::Map},
     {"check", Command::Check},
@@ -19,6 +20,9 @@ constexpr std::array<std::pair<const char*, Command>, 10> kCommands{{
     {"backup", Command::Backup},
     {"restore", Command::Restore},
     {"history", Command::History},
+    {"reference", Command::Reference},
+    {"setting", Command::Setting},
+    {"due", Command::Due},
 }};
 
 bool IsValueWord(const std::string& word) {
@@ -58,6 +62,18 @@ void Apply(Invocation& inv, const std::string& name, const std::optional<std::st
     inv.unit = *value;
   } else if (name == "--operation") {
     inv.operation = *value;
+  } else if (name == "--asset") {
+    inv.asset = *value;
+  } else if (name == "--certificate") {
+    inv.certificate = *value;
+  } else if (name == "--mass") {
+    inv.mass = *value;
+  } else if (name == "--due") {
+    inv.dueDate = *value;
+  } else if (name == "--within") {
+    inv.within = *value;
+  } else if (name == "--for") {
+    inv.forUnit = *value;
   } else if (name == "--no-record") {
     inv.record = false;
   } else if (name == "--csv") {
@@ -78,7 +94,9 @@ void Apply(Invocation& inv, const std::string& name, const std::optional<std::st
 bool TakesValue(const std::string& name) {
   return name == "--port" || name == "--speed" || name == "--trace" || name == "--full-scale" ||
          name == "--decimal-point" || name == "--rate" || name == "--operator" ||
-         name == "--reference" || name == "--since" || name == "--unit" || name == "--operation";
+         name == "--reference" || name == "--since" || name == "--unit" || name == "--operation" ||
+         name == "--asset" || name == "--certificate" || name == "--mass" || name == "--due" ||
+         name == "--within" || name == "--for";
 }
 
 bool IsFlag(const std::string& name) {
@@ -111,20 +129,31 @@ void CheckFit(const Invocation& inv) {
   };
   // Only the commands that talk to a unit are recorded; only history reads the record.
   const bool history = c == Command::History;
-  const bool local = c == Command::Ports || c == Command::Map || history;
+  const bool standards = c == Command::Reference || c == Command::Setting || c == Command::Due;
+  const bool local = c == Command::Ports || c == Command::Map || history || standards;
   refuse(local && !inv.record, "--no-record");
   refuse(local && inv.operatorName.has_value(), "--operator");
   refuse(local && inv.reference.has_value(), "--reference");
   refuse(!history && inv.since.has_value(), "--since");
   refuse(!history && inv.unit.has_value(), "--unit");
   refuse(!history && inv.operation.has_value(), "--operation");
-  refuse(!history && inv.csv, "--csv");
+  refuse(local && inv.asset.has_value(), "--asset");
+  const bool adding = c == Command::Reference && !inv.operands.empty() && inv.operands[0] == "add";
+  refuse(!adding && inv.certificate.has_value(), "--certificate");
+  refuse(!adding && inv.mass.has_value(), "--mass");
+  refuse(!adding && inv.dueDate.has_value(), "--due");
+  refuse(c != Command::Due && inv.within.has_value(), "--within");
+  refuse(c != Command::Setting && inv.forUnit.has_value(), "--for");
+  const bool listing =
+      (c == Command::Reference && !inv.operands.empty() && inv.operands[0] == "list") ||
+      c == Command::Due;
+  refuse(!history && !listing && inv.csv, "--csv");
   if (inv.csv && inv.json) throw UsageError("--csv and --json do not go together");
   refuse(local && inv.portGiven, "--port");
   refuse(local && inv.speedGiven, "--speed");
   refuse(local && !inv.trace.empty(), "--trace");
   refuse(c != Command::Ports && inv.probe, "--probe");
-  refuse(c != Command::Map && inv.remove, "--remove");
+  refuse(c != Command::Map && c != Command::Setting && inv.remove, "--remove");
   refuse(c != Command::Write && inv.fullScale.has_value(), "--full-scale");
   refuse(c != Command::Write && inv.decimalPoint.has_value(), "--decimal-point");
   refuse(c != Command::Write && inv.rate.has_value(), "--rate");
@@ -144,6 +173,22 @@ void CheckFit(const Invocation& inv) {
     case Command::Restore:
       wanted = 1;
       what = "a FILE";
+      break;
+    case Command::Reference: {
+      const std::string action = inv.operands.empty() ? "" : inv.operands[0];
+      if (action.empty()) throw UsageError("reference needs add, list or remove");
+      if (action != "add" && action != "list" && action != "remove")
+        throw UsageError("reference: '" + action + "' is not add, list or remove");
+      wanted = action == "list" ? 1 : 2;
+      what = "the weight's ID";
+      if (action == "add" && !(inv.certificate && inv.mass && inv.dueDate))
+        throw UsageError("reference add needs --certificate, --mass and --due");
+      break;
+    }
+    case Command::Setting:
+      // none: all of them; a NAME: that one; a NAME and a VALUE: set it; --remove NAME
+      wanted = inv.remove ? 1 : std::min<std::size_t>(inv.operands.size(), 2);
+      what = "the setting's NAME";
       break;
     default:
       break;

@@ -8,7 +8,23 @@
 
 namespace ctl {
 
-enum class Command { None, Ports, Map, Check, Read, Write, Zero, Load, Backup, Restore, History };
+enum class Command {
+  None,
+  Ports,
+  Map,
+  Check,
+  Read,
+  Write,
+  Zero,
+  Load,
+  Backup,
+  Restore,
+  History,
+  // the station's standards
+  Reference,
+  Setting,
+  Due,
+};
 
 // What one run was asked to do, as the command line says it.
 struct Invocation {
@@ -34,6 +50,14 @@ struct Invocation {
   std::optional<std::string> unit;
   std::optional<std::string> operation;
   bool csv = false;
+  // the station's standards: the unit's tag, a weight to register, due's horizon and the
+  // unit a setting is for
+  std::optional<std::string> asset;
+  std::optional<std::string> certificate;
+  std::optional<std::string> mass;
+  std::optional<std::string> dueDate;
+  std::optional<std::string> within;
+  std::optional<std::string> forUnit;
   std::vector<std::string> operands;  // the command's own, after its name
 };
 

@@ -6,6 +6,7 @@
 #include "Exit.h"
 #include "Progress.h"
 #include "Protocol.h"
+#include "References.h"
 #include "StrToInt.h"
 #include "UnitCommands.h"
 #include "UnitText.h"
@@ -56,8 +57,20 @@ int RunZero(UnitLink& link, Report& report) {
   return Calibrate(link, report, "zero calibration", nxr4::kZero, {});
 }
 
-int RunLoad(UnitLink& link, Report& report, const std::string& load) {
+int RunLoad(UnitLink& link, Report& report, const std::string& load,
+            const std::optional<record::Weight>& weight) {
   report.Set("load", load);
+  if (weight) {
+    report.Set("weight", {{"id", weight->id},
+                          {"certificate", weight->certificate},
+                          {"mass", weight->mass},
+                          {"due", weight->due}});
+    // After the connection check, so that the record names the unit it was refused for.
+    if (!standards::InDate(*weight, standards::Today()))
+      return report.Fail(kRefused, "the reference weight " + weight->id + " (certificate " +
+                                       weight->certificate + ") was due for calibration on " +
+                                       weight->due + ": out of date, not used");
+  }
   const Answer scale = link.Query(nxr4::kFullScaleQuery);
   if (!scale.ok) return report.Fail(kUnitFailed, "error reading the full scale: " + scale.failure);
   const std::string shown = UnitText(scale.text.data(), scale.text.size());

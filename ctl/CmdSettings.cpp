@@ -16,6 +16,11 @@
 
 namespace ctl {
 
+using files::MayWriteIn;
+using files::ReadWhole;
+using files::SaveRefusal;
+using files::SaveWhole;
+
 namespace {
 
 struct Held {

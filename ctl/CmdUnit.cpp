@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "Commands.h"
+#include "Due.h"
 #include "ExchangeTrace.h"
 #include "Exit.h"
 #include "PortFailure.h"
@@ -20,10 +21,14 @@ std::string UnitString(const std::string& bytes) {
 
 }  // namespace
 
-int RunUnit(const Invocation& inv, Report& report) {
+int RunUnit(const Invocation& inv, Report& report, const std::optional<record::Weight>& weight) {
   report.Set("port", inv.port);
+  if (inv.asset) report.Set("asset", *inv.asset);
   Prepared prepared;
   try {
+    if (inv.asset) {
+      if (const auto problem = standards::AssetProblem(*inv.asset)) throw Refused(*problem);
+    }
     if (inv.command == Command::Write || inv.command == Command::Backup ||
         inv.command == Command::Restore)
       prepared = PrepareSettings(inv);
@@ -39,6 +44,7 @@ int RunUnit(const Invocation& inv, Report& report) {
     } catch (const std::exception& e) {
       return report.Fail(kRefused, e.what());
     }
+    trace->OnLost([&report](const std::string& words) { report.Lost(words); });
   }
 
   const PortNotices notices(report, trace.get());  // outlives the link: it tells at the close
@@ -72,7 +78,7 @@ int RunUnit(const Invocation& inv, Report& report) {
     case Command::Zero:
       return RunZero(link, report);
     case Command::Load:
-      return RunLoad(link, report, prepared.load);
+      return RunLoad(link, report, prepared.load, weight);
     default:
       return kRefused;
   }

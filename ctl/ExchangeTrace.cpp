@@ -19,6 +19,12 @@ ExchangeTrace::ExchangeTrace(const std::string& target) : trace_(target) {
   };
 }
 
+void ExchangeTrace::OnLost(std::function<void(const std::string&)> tell) {
+  trace_.OnLost([tell = std::move(tell)](const nxr4::Trace::Loss& loss) {
+    tell(nxr4::Trace::LossText(loss));
+  });
+}
+
 void ExchangeTrace::Note(std::string_view text) {
   trace_.Note(Now(), text);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "Exchange.h"
@@ -16,6 +17,8 @@ class ExchangeTrace {
   explicit ExchangeTrace(const std::string& target);
 
   const nxr4::ExchangeWatch& Watch() const { return watch_; }
+  // tell is called once, with the words, when the trace can no longer be written.
+  void OnLost(std::function<void(const std::string&)> tell);
   void Note(std::string_view text);
 
  private:

@@ -22,16 +22,34 @@ Commands:
   load VALUE              load calibration with VALUE, a sign and six digits such as
                           +050000 or -012500, within 1/8 of the full scale and the full
                           scale the unit reports ("D?", "SON", "CL"; up to 6 s)
-  backup FILE             save the three settings in a JSON file
-  restore FILE            write the three settings of such a file back (a write)
+  backup FILE             save the three settings in a JSON file; only what restore would
+                          take back replaces FILE. A link is followed to the regular file
+                          it leads to; a folder, FIFO, device or link to nothing is refused
+  restore FILE            write the three settings of such a file back (a write); FILE
+                          must be a regular file of at most 64 KiB, strict JSON as backup
+                          writes it
   history [--since DATE] [--unit DETAIL] [--operation OP] [--csv | --json]
                           the calibration record: a table in local time, CSV for a
                           spreadsheet, or the records as a JSON array; DATE such as
                           2025-05-01 or 2025-05-01T14:30 (local), DETAIL the unit's "V?"
                           answer, OP check, read, write, zero or load
-Every command but ports, map and history starts with the connection check; one run is
-one operation, and one line in the calibration record when it sent anything (backup is
-recorded as a read, restore as a write).
+  reference add ID --certificate TEXT --mass MASS --due DATE
+                          register a test weight: ID letters, digits and -_., MASS
+                          such as 20 kg or 500 g, DATE its due date, YYYY-MM-DD
+  reference list [--csv | --json]
+                          the register, each weight in date or not
+  reference remove ID     take a weight out of the register
+  setting [NAME [VALUE]] [--for UNIT] [--remove]
+                          the station's settings: laboratory.name,
+                          laboratory.address, interval_days (days a load
+                          calibration holds, default 365; --for UNIT: one unit's,
+                          UNIT its asset tag or IDENTIFIER/DETAIL such as NXR4/S100)
+  due [--within DAYS] [--csv | --json]
+                          each unit's last load calibration, due date and days
+                          left, overdue ones marked; --within: due in DAYS or less
+Every command but ports, map, history, reference, setting and due starts with the
+connection check; one run is one operation, and one line in the calibration record when
+it sent anything (backup is recorded as a read, restore as a write).
 
 Options (before or after the command):
 )" + system.portOption +
@@ -44,7 +62,10 @@ Options (before or after the command):
       --operator NAME
                     who did it, kept in the calibration record
       --reference TEXT
-                    the test weight's certificate, kept in the calibration record
+                    the test weight's certificate, kept in the calibration record;
+                    for load, a registered weight's ID records the weight and
+                    refuses it once past its due date
+      --asset TAG   the unit's asset tag, kept in the calibration record
       --no-record   leave this run out of the calibration record
   -h, --help        this text
       --version     the version
@@ -59,8 +80,10 @@ Exit status:
        sent at all; load: only the connection check and "D?" were sent)
   3    the port could not be opened (the message says why: )" +
          system.portFailed + R"()
-  4    done, but the calibration record could not be written (the message on standard
-       error names the file and the cause); history: the record could not be read
+  4    done, but the calibration record or the --trace file could not be written (the
+       message on standard error names the file and the cause); history, due: the
+       record could not be read; reference, setting: their file could not be read or
+       written
   130  interrupted by Ctrl+C (the port is released; the run is recorded as an error)
 A run that failed keeps its own status even when its record could not be written.
 

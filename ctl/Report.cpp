@@ -44,6 +44,13 @@ void Report::Warn(const std::string& line) {
   std::fprintf(stderr, "nxr4ctl: %s\n", line.c_str());
 }
 
+void Report::Lost(const std::string& line) {
+  const std::lock_guard hold(lock_);
+  ClearProgressLocked();
+  std::fprintf(stderr, "nxr4ctl: %s\n", line.c_str());
+  lost_ = true;
+}
+
 int Report::Fail(int status, const std::string& message) {
   const std::lock_guard hold(lock_);
   error_ = message;
@@ -60,6 +67,7 @@ int Report::Finish(int status) {
   const std::lock_guard hold(lock_);
   if (finished_) return status;
   finished_ = true;
+  if (status == kDone && lost_) status = kNotRecorded;
   ClearProgressLocked();
   WriteResult(status == kDone || status == kNotRecorded, status);
   return status;

@@ -24,6 +24,9 @@ class Report {
   // A note on standard error in either output: something went wrong that did not stop
   // the run.
   void Warn(const std::string& line);
+  // Warn, for something the run should have kept and lost (its trace): a run that went well
+  // then ends with kNotRecorded, as for the record.
+  void Lost(const std::string& line);
   // Records the failure; returns status, so that `return report.Fail(...)` reads well.
   int Fail(int status, const std::string& message);
   // The run's message for the record: the failure, else the last thing said.
@@ -48,6 +51,7 @@ class Report {
   std::string said_;
   bool finished_ = false;
   bool progressShown_ = false;
+  bool lost_ = false;
 };
 
 }  // namespace ctl

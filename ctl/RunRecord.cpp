@@ -49,10 +49,12 @@ record::Operation OperationOf(Command command) {
   }
 }
 
-RunRecorder::RunRecorder(const Invocation& inv, Report& report, std::filesystem::path file)
+RunRecorder::RunRecorder(const Invocation& inv, Report& report, std::filesystem::path file,
+                         std::optional<record::Weight> weight)
     : inv_(inv),
       report_(report),
       file_(std::move(file)),
+      weight_(std::move(weight)),
       began_(record::Now()),
       beganSteady_(std::chrono::steady_clock::now()) {
   TSerialDriver::SetTrafficTap([this](TSerialDriver* sender, TTrafficKind kind,
@@ -113,6 +115,8 @@ record::Record RunRecorder::BuildLocked(int status) {
   r.host = record::HostName();
   r.operatorName = inv_.operatorName;
   r.reference = inv_.reference;
+  r.asset = inv_.asset;
+  r.weight = weight_;
   r.operation = OperationOf(inv_.command);
   r.ok = status == kDone;
   r.message = OneLine(report_.Message());

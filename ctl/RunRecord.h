@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "Args.h"
@@ -21,7 +22,9 @@ namespace ctl {
 // At most one at a time; an interrupted run is recorded from the signal thread.
 class RunRecorder {
  public:
-  RunRecorder(const Invocation& inv, Report& report, std::filesystem::path file);
+  // weight: the registered weight of a load's --reference, kept in its line.
+  RunRecorder(const Invocation& inv, Report& report, std::filesystem::path file,
+              std::optional<record::Weight> weight = std::nullopt);
   ~RunRecorder();
   RunRecorder(const RunRecorder&) = delete;
   RunRecorder& operator=(const RunRecorder&) = delete;
@@ -39,6 +42,7 @@ class RunRecorder {
   const Invocation& inv_;
   Report& report_;
   const std::filesystem::path file_;
+  const std::optional<record::Weight> weight_;
   const record::TimePoint began_;
   const std::chrono::steady_clock::time_point beganSteady_;
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Args.h"
+#include "Record.h"
 #include "Report.h"
 #include "Settings.h"
 #include "UnitLink.h"
@@ -25,6 +26,8 @@ int RunWrite(UnitLink& link, Report& report, const Settings& settings);
 int RunBackup(UnitLink& link, Report& report, const std::string& file, const Confirmation& unit,
               const std::string& port);
 int RunZero(UnitLink& link, Report& report);
-int RunLoad(UnitLink& link, Report& report, const std::string& load);
+// An out-of-date weight is refused before anything is sent.
+int RunLoad(UnitLink& link, Report& report, const std::string& load,
+            const std::optional<record::Weight>& weight);
 
 }  // namespace ctl

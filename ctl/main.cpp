@@ -13,6 +13,7 @@
 #include "RecordFile.h"
 #include "Report.h"
 #include "RunRecord.h"
+#include "Settings.h"
 #include "Version.h"
 
 int main(int argc, char** argv) {
@@ -35,6 +36,9 @@ int main(int argc, char** argv) {
 
   // Before any report: its output is the records, with --json their array alone.
   if (inv.command == ctl::Command::History) return ctl::RunHistory(inv);
+  if (inv.command == ctl::Command::Reference) return ctl::RunReference(inv);
+  if (inv.command == ctl::Command::Setting) return ctl::RunSetting(inv);
+  if (inv.command == ctl::Command::Due) return ctl::RunDue(inv);
 
   ctl::Report report(inv.json);
   ctl::interrupt::Start(report);  // before any other thread
@@ -52,9 +56,16 @@ int main(int argc, char** argv) {
       status = ctl::RunMap(inv, report);
       break;
     default: {
+      std::optional<record::Weight> weight;
+      try {
+        weight = ctl::RegisteredWeight(inv, report);
+      } catch (const ctl::Refused& e) {
+        status = report.Fail(ctl::kRefused, e.what());
+        break;
+      }
       std::optional<ctl::RunRecorder> recorder;
-      if (inv.record) recorder.emplace(inv, report, record::RecordPath());
-      status = ctl::RunUnit(inv, report);
+      if (inv.record) recorder.emplace(inv, report, record::RecordPath(), weight);
+      status = ctl::RunUnit(inv, report, weight);
       if (recorder) status = recorder->Finish(status);
       break;
     }

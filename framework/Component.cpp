@@ -17,7 +17,9 @@ TComponent::~TComponent() {
   if (owner_ != nullptr) owner_->RemoveComponent(this);
 }
 
-void TComponent::InsertComponent(TComponent* component) { components_.push_back(component); }
+void TComponent::InsertComponent(TComponent* component) {
+  components_.push_back(component);
+}
 
 void TComponent::RemoveComponent(TComponent* component) noexcept {
   auto it = std::find(components_.begin(), components_.end(), component);

@@ -22,9 +22,10 @@ using TWndMethod = std::function<void(TMessage&)>;
 // Its ticks arrive through the thread's event loop: while the thread is busy they are
 // not queued up, so after a long stretch of work at most one tick per timer runs.
 //
-// Two libraries implement it, and a program links one: fwtimers_qt, whose ticks come
-// through Qt's event loop, and fwtimers_pumped (PumpedTimers.h) for a program without
-// any, whose ticks come when its thread calls fw::DeliverDueTimers.
+// Two libraries implement it, and a program links one: fwtimers_native, whose ticks come
+// through the window system's event loop (Qt's, or Win32 messages), and fwtimers_pumped
+// (PumpedTimers.h) for a program without any, whose ticks come when its thread calls
+// fw::DeliverDueTimers.
 class TTimerWindow {
  public:
   explicit TTimerWindow(TWndMethod handler);

@@ -45,6 +45,8 @@ std::string KeyValues(const Record& r) {
   }
   if (r.operatorName) add("operator " + *r.operatorName);
   if (r.reference) add("reference " + *r.reference);
+  if (r.weight) add("weight due " + r.weight->due);
+  if (r.asset) add("asset " + *r.asset);
   if (!r.ok) add(r.message);
   return text;
 }
@@ -332,7 +334,7 @@ std::string CsvField(std::string_view text) {
 
 std::string SpreadsheetText(std::string_view text) {
   if (!text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos)
-    return "'" + std::string(text);
+    return std::string(1, '\'').append(text);
   return std::string(text);
 }
 

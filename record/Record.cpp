@@ -110,6 +110,13 @@ Json ToJson(const Record& r) {
   };
   if (r.operatorName) object["operator"] = *r.operatorName;
   if (r.reference) object["reference"] = *r.reference;
+  if (r.asset) object["asset"] = *r.asset;
+  if (r.weight) {
+    object["weight"] = Json{{"id", r.weight->id},
+                            {"certificate", r.weight->certificate},
+                            {"mass", r.weight->mass},
+                            {"due", r.weight->due}};
+  }
   switch (r.operation) {
     case Operation::Read:
       object["settings"] = SettingsJson(r.settings);

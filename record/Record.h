@@ -27,6 +27,15 @@ struct Settings {
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 
+// A test weight of the station's register, as it stood when a load calibration used it.
+struct Weight {
+  std::string id;
+  std::string certificate;
+  std::string mass;  // as registered: "20 kg"
+  std::string due;   // YYYY-MM-DD
+  friend bool operator==(const Weight&, const Weight&) = default;
+};
+
 struct Record {
   TimePoint time{};  // when the operation began
   std::string program;
@@ -35,6 +44,8 @@ struct Record {
   std::string host;
   std::optional<std::string> operatorName;  // nxr4ctl --operator
   std::optional<std::string> reference;     // nxr4ctl --reference: the test weight's certificate
+  std::optional<std::string> asset;         // nxr4ctl --asset: the unit's asset tag
+  std::optional<Weight> weight;             // load: the registered weight --reference named
   Operation operation = Operation::Check;
   bool ok = false;
   std::string message;

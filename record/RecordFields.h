@@ -39,6 +39,24 @@ std::optional<Settings> SettingsOf(const V& value) {
   return s;
 }
 
+template <class Json, class V>
+std::optional<Weight> WeightOf(const V& value) {
+  Weight w;
+  const bool object = Json::Fields(value, [&w](std::string_view key, const V& field) {
+    if (key == "id") {
+      w.id = Json::Text(field).value_or("");
+    } else if (key == "certificate") {
+      w.certificate = Json::Text(field).value_or("");
+    } else if (key == "mass") {
+      w.mass = Json::Text(field).value_or("");
+    } else if (key == "due") {
+      w.due = Json::Text(field).value_or("");
+    }
+  });
+  if (!object) return std::nullopt;
+  return w;
+}
+
 // Fills r in place (a record is large, and there are many); false when the value is not
 // a record: no object, or no time, program, operation or result it knows. A key given
 // twice counts with its last value.
@@ -64,6 +82,10 @@ bool RecordOf(const V& document, Record& r) {
       r.operatorName = Json::Text(value);
     } else if (key == "reference") {
       r.reference = Json::Text(value);
+    } else if (key == "asset") {
+      r.asset = Json::Text(value);
+    } else if (key == "weight") {
+      r.weight = WeightOf<Json>(value);
     } else if (key == "message") {
       r.message = Json::Text(value).value_or("");
     } else if (key == "port") {

@@ -28,4 +28,5 @@ if [[ "${1:-}" == "--sanitize" ]]; then
   # broke near it. Longer runs are scripts/fuzz.sh's own.
   bash scripts/fuzz.sh all "${NXR4_FUZZ_SECONDS:-5}" || status=$?
 fi
+bash scripts/check-format.sh || status=$?
 exit "$status"

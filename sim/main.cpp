@@ -53,6 +53,10 @@ int main(int argc, char** argv) {
 
   try {
     sim::Trace trace = options.trace.empty() ? sim::Trace() : sim::Trace(options.trace);
+    // Said once; the unit goes on answering.
+    trace.OnLost([&program](const sim::Trace::Loss& loss) {
+      std::cerr << program << ": " << sim::Trace::LossText(loss) << std::endl;
+    });
     sim::Engine engine(options.state, options.faults, options.adapter);
     sim::PortLinks links;
     links.Add(std::make_unique<sim::PortLink>(options.com, options.replace));

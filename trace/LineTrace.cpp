@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <stdexcept>
 
 namespace nxr4 {
@@ -41,18 +39,25 @@ std::string TraceLine(Ms at, std::string_view who, std::string_view what) {
 
 Trace::Trace(const std::string& target, Dash dash) {
   if (target == "-") {
-    out_ = dash == Dash::Stdout ? &std::cout : &std::cerr;
+    out_ = dash == Dash::Stdout ? stdout : stderr;
+    target_ = dash == Dash::Stdout ? "standard output" : "standard error";
     return;
   }
   errno = 0;
-  auto file = std::make_unique<std::ofstream>(target, std::ios::out | std::ios::trunc);
-  if (!*file) {
+  file_.reset(std::fopen(target.c_str(), "w"));
+  if (!file_) {
     const int error = errno;
     throw std::runtime_error("cannot write the trace file " + target +
                              (error != 0 ? std::string(": ") + std::strerror(error) : ""));
   }
-  file_ = std::move(file);
   out_ = file_.get();
+  target_ = target;
+}
+
+std::string Trace::LossText(const Loss& loss) {
+  const bool file = loss.target != "standard output" && loss.target != "standard error";
+  return "cannot write the trace " + std::string(file ? "file " : "to ") + loss.target +
+         (loss.cause.empty() ? std::string() : ": " + loss.cause) + "; nothing more is traced";
 }
 
 void Trace::Received(Ms at, std::string_view line) {
@@ -76,9 +81,17 @@ void Trace::Note(Ms at, std::string_view text) {
 }
 
 void Trace::Write(const std::string& line) {
-  if (out_ == nullptr) return;
-  // Flushed per line so that a trace followed live shows each exchange as it happens.
-  *out_ << line << std::endl;
+  if (out_ == nullptr || lost_) return;
+  // Flushed per line so that a trace followed live shows each exchange as it happens, and
+  // a full disk shows at the line it refused.
+  errno = 0;
+  const bool written = std::fputs(line.c_str(), out_) >= 0 && std::fputc('\n', out_) != EOF &&
+                       std::fflush(out_) == 0;
+  if (written) return;
+  const int error = errno;
+  std::clearerr(out_);
+  lost_ = Loss{target_, error != 0 ? std::strerror(error) : std::string()};
+  if (tell_) tell_(*lost_);
 }
 
 }  // namespace nxr4

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <memory>
-#include <ostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +32,18 @@ class Trace {
   // cannot open, saying why.
   explicit Trace(const std::string& target, Dash dash = Dash::Stdout);
 
+  // A trace that could not be written, and why.
+  struct Loss {
+    std::string target;  // the file as given, or "standard output" / "standard error"
+    std::string cause;   // the system's words; empty when it gave none
+  };
+  // The first line that cannot be written (a full disk, /dev/full) ends the trace: nothing
+  // more is written, tell is called once, and whatever traces goes on as before.
+  void OnLost(std::function<void(const Loss&)> tell) { tell_ = std::move(tell); }
+  const std::optional<Loss>& Lost() const { return lost_; }
+  // "cannot write the trace file /dev/full: No space left on device; nothing more is traced"
+  static std::string LossText(const Loss& loss);
+
   // Seen from the unit's side (the simulator): a command line it received, without its
   // CR, and the bytes it sent.
   void Received(Ms at, std::string_view line);
@@ -42,8 +56,14 @@ class Trace {
  private:
   void Write(const std::string& line);
 
-  std::unique_ptr<std::ostream> file_;
-  std::ostream* out_ = nullptr;
+  struct Closer {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+  };
+  std::unique_ptr<std::FILE, Closer> file_;
+  std::FILE* out_ = nullptr;
+  std::string target_;
+  std::optional<Loss> lost_;
+  std::function<void(const Loss&)> tell_;
 };
 
 }  // namespace nxr4

@@ -7,6 +7,14 @@
         <source>校正記録を書き込めません：%1（%2）</source>
         <translation>Cannot write the calibration record: %1 (%2)</translation>
     </message>
+    <message>
+        <source>トレースを書き込めません：%1</source>
+        <translation>Cannot write the trace: %1</translation>
+    </message>
+    <message>
+        <source>トレースを書き込めません：%1（%2）</source>
+        <translation>Cannot write the trace: %1 (%2)</translation>
+    </message>
 </context>
 <context>
     <name>PortErrorText</name>

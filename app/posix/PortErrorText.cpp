@@ -43,7 +43,12 @@ class PortErrorText {
   static std::string NoPermission(const PortProblem& p);
   static std::string OpenProblem(const PortProblem& p);
   static std::string SettingsProblem(const PortProblem& p);
+  static std::string NotSerial(const PortProblem& p);
 };
+
+std::string PortErrorText::NotSerial(const PortProblem& p) {
+  return Text(tr("シリアルポートではありません：%1（COM番号を確かめてください）"), p.device);
+}
 
 // The device itself is named, not the port-map entry that leads to it: its group and mode
 // are what the remedy is about. Joining a group helps only where the group may read and
@@ -95,6 +100,9 @@ std::string PortErrorText::OpenProblem(const PortProblem& p) {
     case ENODEV:
     case EIO:
       return Text(tr("装置がつながっていません：%1（接続とCOM番号を確かめてください）"), dev);
+    case ENOTTY:  // a file, /dev/null, a pipe
+    case EISDIR:
+      return NotSerial(p);
     default:
       break;
   }
@@ -103,9 +111,7 @@ std::string PortErrorText::OpenProblem(const PortProblem& p) {
 }
 
 std::string PortErrorText::SettingsProblem(const PortProblem& p) {
-  if (p.error == ENOTTY) {
-    return Text(tr("シリアルポートではありません：%1（COM番号を確かめてください）"), p.device);
-  }
+  if (p.error == ENOTTY) return NotSerial(p);
   const QString refused = tr("通信設定を受け付けません：%1（%2）");
   if (p.error == 0) {
     return Text(refused, p.device, Text(tr("速度を変えてみてください")));

@@ -65,17 +65,23 @@ int Write(Report& report, const std::string& com, const fs::path& entry,
   if (!chosen) return kRefused;
   const fs::path& target = *chosen;
   std::error_code ec;
+  const auto status = fs::symlink_status(entry, ec);
+  if (fs::is_directory(status))
+    return report.Fail(kRefused, "cannot write " + entry.string() +
+                                     ": it is a folder, not a port map entry; left alone");
 
   fs::create_directories(entry.parent_path(), ec);
   // Made beside the entry and renamed over it: the entry is always either the old link
   // or the new one.
   const fs::path fresh = entry.parent_path() /
                          (".tmp-" + entry.filename().string() + "-" + std::to_string(::getpid()));
-  fs::remove(fresh, ec);
+  std::error_code ignored;
+  fs::remove(fresh, ignored);
   fs::create_symlink(target, fresh, ec);
   if (!ec) fs::rename(fresh, entry, ec);
   if (ec) {
-    fs::remove(fresh, ec);
+    // The cause is the step that failed, not the clean-up after it.
+    fs::remove(fresh, ignored);
     return report.Fail(kRefused, "cannot write " + entry.string() + ": " + ec.message());
   }
   report.Set("device", target.string());

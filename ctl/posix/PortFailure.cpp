@@ -1,6 +1,7 @@
 #include "PortFailure.h"
 
 #include "NetFailure.h"
+#include "TerminalText.h"
 
 #include <sys/stat.h>
 
@@ -48,6 +49,10 @@ std::string NoPermission(const TSerialDriver::TOpenFailure& f) {
          ": ask the administrator for access)";
 }
 
+std::string NotSerial(const TSerialDriver::TOpenFailure& f) {
+  return "not a serial port: " + f.Device + " (check the COM number)";
+}
+
 std::string OpenText(const TSerialDriver::TOpenFailure& f) {
   const std::string& dev = f.Device;
   switch (f.Error) {
@@ -68,6 +73,9 @@ std::string OpenText(const TSerialDriver::TOpenFailure& f) {
     case ENODEV:
     case EIO:
       return "the device is not connected: " + dev + " (check the cable and the COM number)";
+    case ENOTTY:  // a file, /dev/null, a pipe
+    case EISDIR:
+      return NotSerial(f);
     case 0:
       return "cannot open " + dev;
     default:
@@ -76,14 +84,16 @@ std::string OpenText(const TSerialDriver::TOpenFailure& f) {
 }
 
 std::string SettingsText(const TSerialDriver::TOpenFailure& f) {
-  if (f.Error == ENOTTY) return "not a serial port: " + f.Device + " (check the COM number)";
+  if (f.Error == ENOTTY) return NotSerial(f);
   if (f.Error == 0) return f.Device + " does not take the line settings (try another speed)";
   return f.Device + " does not take the line settings (" + SystemWords(f.Error) + ")";
 }
 
 }  // namespace
 
-std::string PortFailureText(const TSerialDriver::TOpenFailure& failure) {
+namespace {
+
+std::string PortFailureWords(const TSerialDriver::TOpenFailure& failure) {
   if (failure.Net != serialport::NetProblem::None) return NetFailureText(failure);
   switch (failure.Stage) {
     case TSerialDriver::TOpenFailure::osOpen:
@@ -94,6 +104,14 @@ std::string PortFailureText(const TSerialDriver::TOpenFailure& failure) {
       break;
   }
   return {};
+}
+
+}  // namespace
+
+// Paths, link targets, program names and a server's words came from outside and reach a
+// terminal.
+std::string PortFailureText(const TSerialDriver::TOpenFailure& failure) {
+  return record::TerminalText(PortFailureWords(failure));
 }
 
 bool PortWasHeld(const TSerialDriver::TOpenFailure& failure) {

@@ -22,6 +22,8 @@ const SystemHelp& ThisSystemHelp() {
 COMn per port; a COM number without a link opens /dev/ttyS<n-1>.
 The calibration record: $XDG_DATA_HOME/nxr4cal/records.jsonl (else
 ~/.local/share/nxr4cal/records.jsonl), one JSON object per line, shared with the window.
+The register of test weights and the station's settings: references.json and
+settings.json in $XDG_CONFIG_HOME/nxr4cal (else ~/.config/nxr4cal).
 )"};
   return help;
 }

@@ -4,6 +4,7 @@
 
 #include "NetFailure.h"
 #include "OpenFailureKind.h"
+#include "TerminalText.h"
 
 namespace ctl {
 
@@ -18,7 +19,9 @@ std::string NotConnected(const std::string& port) {
 
 }  // namespace
 
-std::string PortFailureText(const Failure& failure) {
+namespace {
+
+std::string PortFailureWords(const Failure& failure) {
   if (failure.Net != serialport::NetProblem::None) return NetFailureText(failure);
   using serialport::OpenFailureKind;
   const std::string port = serialport::PortNameOf(failure.Device);
@@ -47,6 +50,14 @@ std::string PortFailureText(const Failure& failure) {
   // Only an open fails for another reason.
   if (failure.Error == 0) return "cannot open " + port;
   return "cannot open " + port + " (" + serialport::ErrorWords(failure.Error) + ")";
+}
+
+}  // namespace
+
+// Paths, link targets, program names and a server's words came from outside and reach a
+// terminal.
+std::string PortFailureText(const TSerialDriver::TOpenFailure& failure) {
+  return record::TerminalText(PortFailureWords(failure));
 }
 
 bool PortWasHeld(const TSerialDriver::TOpenFailure& failure) {

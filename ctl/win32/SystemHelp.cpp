@@ -22,6 +22,8 @@ const SystemHelp& ThisSystemHelp() {
 device server, holding its URL; a COM number without an entry is the port Windows calls
 COMn.
 The calibration record: %LOCALAPPDATA%\nxr4cal\records.jsonl, one JSON object per line.
+The register of test weights and the station's settings: references.json and
+settings.json in %APPDATA%\nxr4cal.
 )"};
   return help;
 }

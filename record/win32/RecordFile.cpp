@@ -3,17 +3,14 @@
 // windows.h first: the others need its definitions.
 #include <windows.h>
 
-#include <knownfolders.h>
-#include <shlobj.h>
-
 #include <string>
 #include <utility>
 
 #include "ErrorNames.h"
 #include "FileKindOf.h"
 #include "FileLock.h"
-#include "SystemLibrary.h"
 #include "UniqueHandle.h"
+#include "UserFolder.h"
 #include "Utf16.h"
 
 namespace record {
@@ -28,31 +25,6 @@ AppendFailure Failed(DWORD error, std::string step) {
 
 std::string Utf8(const fs::path& path) {
   return nxr4::Narrow(path.native());
-}
-
-std::optional<fs::path> FromEnvironment(const wchar_t* name) {
-  const DWORD size = ::GetEnvironmentVariableW(name, nullptr, 0);
-  if (size <= 1) return std::nullopt;
-  std::wstring value(size, L'\0');
-  value.resize(::GetEnvironmentVariableW(name, value.data(), size));
-  fs::path path(value);
-  if (!path.is_absolute()) return std::nullopt;
-  return path;
-}
-
-// Only when the environment has no LOCALAPPDATA; loaded then (see SystemLibrary.h).
-std::optional<fs::path> KnownFolder(const KNOWNFOLDERID& id) {
-  const nxr4::SystemLibrary shell(L"shell32.dll");
-  const nxr4::SystemLibrary com(L"ole32.dll");
-  const auto known = shell.Get<decltype(::SHGetKnownFolderPath)>("SHGetKnownFolderPath");
-  const auto release = com.Get<decltype(::CoTaskMemFree)>("CoTaskMemFree");
-  if (known == nullptr || release == nullptr) return std::nullopt;
-  wchar_t* folder = nullptr;
-  const bool found = SUCCEEDED(known(id, KF_FLAG_DEFAULT, nullptr, &folder));
-  std::optional<fs::path> path;
-  if (found) path = fs::path(folder);
-  release(folder);
-  return path;
 }
 
 // Nothing (0) when the folder is there now, else why not.
@@ -94,8 +66,7 @@ bool EndsTorn(HANDLE file) {
 std::filesystem::path RecordPath() {
   // The program's own data, on this machine only: a roaming profile would carry the
   // record between machines where two could append to it at once.
-  std::optional<fs::path> base = FromEnvironment(L"LOCALAPPDATA");
-  if (!base) base = KnownFolder(FOLDERID_LocalAppData);
+  std::optional<fs::path> base = nxr4::UserFolder(L"LOCALAPPDATA", FOLDERID_LocalAppData);
   if (!base) base = fs::path(L"C:\\nonexistent");
   return (*base / L"nxr4cal" / L"records.jsonl").make_preferred();
 }

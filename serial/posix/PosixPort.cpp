@@ -66,6 +66,13 @@ bool PosixPort::OpenExclusive(const std::string& path) {
     lastError_ = errno;
     return false;
   }
+  // A file, /dev/null or a pipe is no serial port; nor do the programs that hold one open
+  // hold a port.
+  if (::isatty(fd) == 0) {
+    ::close(fd);
+    lastError_ = ENOTTY;
+    return false;
+  }
   // flock holds even against root, who may ignore TIOCEXCL.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     lastError_ = errno;

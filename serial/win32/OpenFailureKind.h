@@ -19,7 +19,7 @@ enum class OpenFailureKind {
   Held,             // another program has it open (a COM port is one program's at a time)
   AccessDenied,     // what Windows says for a held port, and for one the user may not open
   Gone,             // the adapter was pulled out, or its driver gave up on it
-  NotSerial,        // it opened, but is a file, a printer or a console, not a serial port
+  NotSerial,        // a folder, or it opened but is a file, a printer or a console
   SettingsRefused,  // the driver does not do that speed or frame; Error may say why
   Other,            // the system's words are all there is (Error 0: not even those)
 };
@@ -48,6 +48,7 @@ inline OpenFailureKind KindOf(TSerialDriver::TOpenFailure::TStage stage, int err
       if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND)
         return OpenFailureKind::NoSuchPort;
       if (e == ERROR_SHARING_VIOLATION) return OpenFailureKind::Held;
+      if (e == ERROR_DIRECTORY) return OpenFailureKind::NotSerial;  // a folder
       if (e == ERROR_ACCESS_DENIED) return OpenFailureKind::AccessDenied;
       if (MeansAdapterGone(e)) return OpenFailureKind::Gone;
       return OpenFailureKind::Other;

@@ -1,5 +1,7 @@
 #include "WinPort.h"
 
+#include "PortMap.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -136,6 +138,13 @@ bool WinPort::OpenExclusive(const std::string& name) {
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     s_->lastError = static_cast<int>(::GetLastError());
+    // A folder given for the port is refused as a held port is: it is no port at all. A
+    // COM name is a device, never a folder.
+    if (s_->lastError == ERROR_ACCESS_DENIED && !portmap::ComNumber(name)) {
+      const DWORD attributes = ::GetFileAttributesW(nxr4::Wide(name).c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        s_->lastError = ERROR_DIRECTORY;
+    }
     return false;
   }
   s_->handle.Reset(handle);

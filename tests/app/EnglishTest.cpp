@@ -222,7 +222,11 @@ TEST(EnglishPortErrorText, CauseDeviceAndRemedyAreEnglish) {
        "in use by screen (PID 1234) and others: /dev/ttyUSB0 (quit that program)"},
       {{Failure::osOpen, dev, "", ENXIO},
        "no device connected: /dev/ttyUSB0 (check the cable and the COM port)"},
-      {{Failure::osOpen, "/tmp", "", EISDIR}, "cannot open: /tmp (EISDIR: Is a directory)"},
+      {{Failure::osOpen, "/dev/loop", "", ELOOP},
+       "cannot open: /dev/loop (ELOOP: Too many levels of symbolic links)"},
+      {{Failure::osOpen, "/tmp", "", EISDIR}, "not a serial port: /tmp (check the COM port)"},
+      {{Failure::osOpen, "/dev/null", "", ENOTTY, {{1, "systemd"}}},
+       "not a serial port: /dev/null (check the COM port)"},
       {{Failure::osOpen, dev, "", 0}, "cannot open: /dev/ttyUSB0"},
       {{Failure::osSettings, "/tmp/file", "", ENOTTY},
        "not a serial port: /tmp/file (check the COM port)"},
@@ -251,6 +255,15 @@ TEST(EnglishRecordText, AnUnwritableRecordIsToldInEnglish) {
        "(ENOSPC: No space left on device)"},
   };
   for (const auto& c : cases) EXPECT_EQ(app::UnwritableRecordText(c.path, c.cause), c.text);
+}
+
+TEST(EnglishRecordText, AnUnwritableTraceIsToldInEnglish) {
+  uitest::App();
+  EnglishTexts english;
+  ASSERT_TRUE(english.loaded) << app::kEnglishTexts;
+  EXPECT_EQ(app::UnwritableTraceText("/dev/full", "No space left on device"),
+            "Cannot write the trace: /dev/full (No space left on device)");
+  EXPECT_EQ(app::UnwritableTraceText("/tmp/%2.trace", ""), "Cannot write the trace: /tmp/%2.trace");
 }
 
 }  // namespace

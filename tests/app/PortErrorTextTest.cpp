@@ -108,8 +108,16 @@ const Case kCases[] = {
      {Failure::osOpen, "/dev/ttyS0", "", EIO},
      {"装置がつながっていません：/dev/ttyS0"}},
     {"OtherCauseInTheSystemsWords",
+     {Failure::osOpen, "/dev/loop", "", ELOOP},
+     {"開けません：/dev/loop", "ELOOP: Too many levels of symbolic links"}},
+    {"AFolderIsNotASerialPort",
      {Failure::osOpen, "/tmp", "", EISDIR},
-     {"開けません：/tmp", "EISDIR: Is a directory"}},
+     {"シリアルポートではありません：/tmp（COM番号を確かめてください）"},
+     {"EISDIR", "開けません"}},
+    {"NoTerminalIsNotASerialPortWhoeverHoldsIt",
+     {Failure::osOpen, "/dev/null", "", ENOTTY, {{1, "systemd"}, {99, "bash"}}},
+     {"シリアルポートではありません：/dev/null（COM番号を確かめてください）"},
+     {"systemd", "使用中"}},
     {"NoReasonGiven", {Failure::osOpen, kDev, "", 0}, {"開けません：" + kDev}},
     {"NotASerialPort",
      {Failure::osSettings, "/tmp/file", "", ENOTTY},
@@ -141,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Causes, PortErrorText, testing::ValuesIn(kCases),
 // Causes that need different actions must not read alike.
 TEST(PortErrorTextCauses, EachCauseReadsDifferently) {
   std::set<std::string> texts;
-  for (int error : {ENOENT, EACCES, EWOULDBLOCK, ENXIO, EISDIR, 0}) {
+  for (int error : {ENOENT, EACCES, EWOULDBLOCK, ENXIO, ELOOP, 0}) {
     texts.insert(PortProblemText({Failure::osOpen, kDev, "", error}));
   }
   texts.insert(PortProblemText({Failure::osSettings, kDev, "", ENOTTY}));

@@ -1,5 +1,7 @@
 // nxr4ctl history on a record written by nxr4ctl runs: the table in local time, the CSV
 // read back by another parser, the JSON array, the filters, and lines that are no record.
+#include <sys/stat.h>
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -239,13 +241,23 @@ TEST_F(CtlTest, HistoryWithoutARecordIsEmptyAndSaysSo) {
   EXPECT_EQ(json.out, "[]\n");
   EXPECT_FALSE(fs::exists(RecordFile()));
 
-  // One that is there but cannot be read: 4 with the cause.
+  // One that is there but cannot be read: 4 with the cause, at once (a FIFO nobody writes
+  // into held the reader for ever).
   fs::create_directories(RecordFile());
   const Outcome unreadable = Run({"history"});
   EXPECT_EQ(unreadable.status, 4) << Show(unreadable);
-  EXPECT_NE(unreadable.err.find("cannot read the record " + RecordFile().string()),
+  EXPECT_NE(unreadable.err.find("cannot read the record " + RecordFile().string() +
+                                ": a folder, not a regular file"),
             std::string::npos)
       << unreadable.err;
+  fs::remove(RecordFile());
+  ASSERT_EQ(::mkfifo(RecordFile().c_str(), 0600), 0);
+  const Outcome fifo = Run({"history", "--csv"});
+  EXPECT_EQ(fifo.status, 4) << Show(fifo);
+  EXPECT_NE(fifo.err.find("cannot read the record " + RecordFile().string() +
+                          ": a FIFO (named pipe), not a regular file"),
+            std::string::npos)
+      << fifo.err;
 }
 
 }  // namespace

@@ -66,8 +66,39 @@ TEST(PortFailure, EachCauseWithWhatToDo) {
        "cannot open /dev/ttyUSB0 (ELOOP: Too many levels of symbolic links)"},
       {Fact(Failure::osSettings, "/dev/full", ENOTTY),
        "not a serial port: /dev/full (check the COM number)"},
+      // No terminal at all: nobody who holds it holds a port, so nobody is named.
+      {Fact(Failure::osOpen, "/dev/null", ENOTTY, {{1, "systemd"}, {99, "bash"}}),
+       "not a serial port: /dev/null (check the COM number)"},
+      {Fact(Failure::osOpen, entry, ENOTTY, {}, "/home/u/notes.txt"),
+       "not a serial port: " + entry + " (check the COM number)"},
+      {Fact(Failure::osOpen, "/tmp", EISDIR), "not a serial port: /tmp (check the COM number)"},
       {Fact(Failure::osSettings, dev, 0),
        "/dev/ttyUSB0 does not take the line settings (try another speed)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PortFailureText(c.failure), c.text);
+}
+
+// Program names, link targets and URLs come from outside: what would act on a terminal
+// is shown escaped.
+TEST(PortFailure, WhatCameFromOutsideReachesTheTerminalEscaped) {
+  const std::string entry = "/home/u/.config/nxr4cal/ports/COM5";
+  Failure url = Fact(Failure::osOpen, "tcp://\xE2\x80\xAEhost\x1B[2J:4001", 0);
+  url.Net = serialport::NetProblem::BadName;
+  const struct {
+    Failure failure;
+    std::string text;
+  } cases[] = {
+      {Fact(Failure::osOpen, "/dev/ttyUSB0", EBUSY, {{42, "\x1B]0;owned\x07"}}),
+       "\\x1B]0;owned\\x07 (PID 42) is using /dev/ttyUSB0 (end that program)"},
+      {Fact(Failure::osOpen, entry, ENOENT, {}, "/dev/tty\x1B[1A\r"),
+       "the port map entry leads to a device that is not there: " + entry +
+           " -> /dev/tty\\x1B[1A\\x0D (plug the device in, or point the entry elsewhere with "
+           "nxr4ctl map)"},
+      {url,
+       "'tcp://\\u202Ehost\\x1B[2J:4001' is not a network port (write rfc2217://HOST:PORT or "
+       "tcp://HOST:PORT, an IPv6 address in brackets: rfc2217://[::1]:4001)"},
+      {Fact(Failure::osOpen, "/dev/ttyUSB0", ENOENT),
+       "no such device: /dev/ttyUSB0 (check the cable and the COM number)"},
   };
   for (const auto& c : cases) EXPECT_EQ(PortFailureText(c.failure), c.text);
 }

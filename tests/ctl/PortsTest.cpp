@@ -6,6 +6,7 @@
 #include <QJsonArray>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -163,6 +164,42 @@ TEST_F(CtlTest, MapWritesReplacesAndRemovesTheEntry) {
   const Outcome again = Run({"map", "--remove", "COM12"});
   EXPECT_EQ(again.status, 0);
   EXPECT_NE(again.out.find("COM12 had no entry"), std::string::npos) << again.out;
+}
+
+// An entry that cannot be written says why: the step that failed, never the clean-up's
+// "Success"; what was there stays.
+TEST_F(CtlTest, MapThatCannotWriteNamesTheRealCause) {
+  const fs::path ports = Config() / "nxr4cal" / "ports";
+  fs::create_directories(ports / "COM12" / "inside");
+  const std::string longHost = "tcp://" + std::string(5000, 'h') + ":4001";
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } cases[] = {
+      {{"map", "COM12", "/dev/tty"},
+       "cannot write " + (ports / "COM12").string() +
+           ": it is a folder, not a port map entry; left alone"},
+      {{"map", "COM13", longHost},
+       "cannot write " + (ports / "COM13").string() + ": File name too long"},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = Run(c.args);
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("Success"), std::string::npos) << o.err;
+  }
+  EXPECT_TRUE(fs::is_directory(ports / "COM12" / "inside"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(ports / "COM13")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(ports), {}), 1) << "a leftover";
+
+  // The map's folder is a file.
+  fs::remove_all(ports);
+  std::ofstream(ports) << "x";
+  const Outcome o = Run({"map", "COM12", "/dev/tty"});
+  EXPECT_EQ(o.status, 2) << o.err;
+  EXPECT_NE(o.err.find("cannot write " + (ports / "COM12").string() + ": Not a directory"),
+            std::string::npos)
+      << o.err;
 }
 
 }  // namespace

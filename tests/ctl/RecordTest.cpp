@@ -1,5 +1,10 @@
 // The calibration record of nxr4ctl's runs: one line per run that talked to a unit, with
 // its facts; none for a run that sent nothing; exit 4 when the line cannot be written.
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -8,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <thread>
 #include <utility>
 
@@ -369,6 +375,20 @@ TEST_F(CtlTest, TwoScriptsRecordingAtOnceLeaveEveryLineWhole) {
   EXPECT_EQ(a001, kRuns);
 }
 
+// A small tmpfs on the record's folder, filled up: in a mount namespace of this test's own,
+// which the runs of nxr4ctl share. Only root may mount; the case is skipped otherwise.
+bool fullDiskSkipped = false;
+void FullDisk(const fs::path& folder) {
+  fs::create_directories(folder);
+  fullDiskSkipped = ::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 ||
+                    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                    ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k") != 0;
+  if (fullDiskSkipped) return;
+  std::ofstream filler(folder / "filler", std::ios::binary);
+  const std::string block(4096, 'x');
+  for (int i = 0; i < 64 && filler.write(block.data(), block.size()); ++i) filler.flush();
+}
+
 // The record cannot be written: the run's output stays its own, stderr names the file and
 // the cause, and only a run that went well changes its status (to 4).
 TEST_F(CtlTest, UnwritableRecordEndsWithFourAndSaysWhy) {
@@ -386,17 +406,30 @@ TEST_F(CtlTest, UnwritableRecordEndsWithFourAndSaysWhy) {
   } cases[] = {
       {"a file where the folder should be",
        [](const fs::path& f) { std::ofstream(f) << "not a folder\n"; }, "ENOTDIR"},
-      {"disk full",
+      // Where a line would be lost: written into a pipe nobody reads, or a device.
+      {"a FIFO where the file should be",
+       [](const fs::path& f) {
+         fs::create_directories(f);
+         ::mkfifo((f / "records.jsonl").c_str(), 0600);
+       },
+       "a FIFO (named pipe), not a regular file"},
+      {"a device where the file should be",
        [](const fs::path& f) {
          fs::create_directories(f);
          fs::create_symlink("/dev/full", f / "records.jsonl");
        },
-       "ENOSPC"},
+       "a device, not a regular file"},
+      {"a full disk", FullDisk, "ENOSPC"},
   };
   for (const auto& c : cases) {
+    if (fs::exists(folder / "filler")) ::umount(folder.c_str());
     fs::remove_all(data);
     fs::create_directories(data);
     c.make(folder);
+    if (c.make == FullDisk && fullDiskSkipped) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": mounting a small tmpfs needs root\n";
+      continue;
+    }
     const std::string says = "nxr4ctl: cannot write the record " + RecordFile().string() + ": ";
 
     const Outcome plain = Run({"read", "-p", "COM2"});
@@ -418,6 +451,7 @@ TEST_F(CtlTest, UnwritableRecordEndsWithFourAndSaysWhy) {
     EXPECT_NE(failed.err.find("the unit did not confirm"), std::string::npos) << failed.err;
     EXPECT_NE(failed.err.find(says + c.cause), std::string::npos) << c.name << "\n" << failed.err;
   }
+  if (fs::exists(folder / "filler")) ::umount(folder.c_str());
 }
 
 }  // namespace

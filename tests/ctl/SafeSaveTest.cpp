@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace ctl {
+namespace files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -207,4 +207,4 @@ TEST_F(SafeSave, ReadWholeRefusesWhatIsNoRegularFileWithoutWaiting) {
 }
 
 }  // namespace
-}  // namespace ctl
+}  // namespace files

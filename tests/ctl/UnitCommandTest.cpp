@@ -1,6 +1,7 @@
 // Every command that talks to a unit, run as a process against nxr4-sim: what it prints as
 // JSON, what the unit received, and the exit status of each way it can fail.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QJsonArray>
@@ -280,6 +281,41 @@ TEST_F(CtlTest, PortThatCannotBeOpenedEndsWithThreeAndItsCause) {
   EXPECT_TRUE(ToolLines(SimTrace(4)).empty());
 }
 
+// What opens but is no terminal, and a folder, is no serial port: said so, by its path,
+// and nobody who holds it open is blamed.
+TEST_F(CtlTest, WhatIsNoTerminalIsNoSerialPort) {
+  const fs::path ports = Config() / "nxr4cal" / "ports";
+  fs::create_directories(ports);
+  const fs::path file = Config() / "notes.txt";
+  std::ofstream(file) << "x";
+  const fs::path fifo = Config() / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", ports / "COM7");
+  // Held here, as many programs hold it.
+  const simtest::Fd null(::open("/dev/null", O_RDWR | O_CLOEXEC));
+  ASSERT_GE(null.Get(), 0);
+  const struct {
+    std::string port;
+    std::string device;  // as named
+  } cases[] = {
+      {"/dev/null", "/dev/null"},
+      {"COM7", (ports / "COM7").string()},
+      {file.string(), file.string()},
+      {fifo.string(), fifo.string()},
+      {Config().string(), Config().string()},
+  };
+  for (const auto& c : cases) {
+    const Outcome o = Run({"check", "-p", c.port});
+    EXPECT_EQ(o.status, 3) << c.port << "\n" << Show(o);
+    EXPECT_NE(o.err.find("cannot open " + c.port + ": not a serial port: " + c.device +
+                         " (check the COM number)"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(o.err.find("is using"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("PID"), std::string::npos) << o.err;
+  }
+}
+
 // --speed auto keeps the first speed at which the unit confirms.
 TEST_F(CtlTest, AutoSpeedFindsTheUnitAtEachOfItsSpeeds) {
   const struct {
@@ -322,6 +358,47 @@ TEST_F(CtlTest, TraceShowsBothSidesAsTheSimulatorDoes) {
   std::ifstream in(trace);
   const std::string text((std::istreambuf_iterator<char>(in)), {});
   EXPECT_NE(text.find("----  silent for 100 ms after 0 of 3 bytes"), std::string::npos) << text;
+}
+
+// A trace that cannot be written is said once; the operation goes on and its output and
+// record are as without a trace; a run that went well ends with 4, as for the record.
+TEST_F(CtlTest, UnwritableTraceIsSaidOnceAndEndsWithFour) {
+  ASSERT_FALSE(StartSim({}, 2).empty());
+  ASSERT_FALSE(StartSim({"--fault", "silent"}, 3).empty());
+  const Outcome reference = Run({"read", "-p", "COM2"});
+  ASSERT_EQ(reference.status, 0) << Show(reference);
+  const std::string says =
+      "nxr4ctl: cannot write the trace file /dev/full: No space left on device; nothing more "
+      "is traced\n";
+  auto once = [&says](const std::string& err) {
+    const std::size_t first = err.find(says);
+    return first != std::string::npos && err.find(says, first + 1) == std::string::npos;
+  };
+
+  const Outcome plain = Run({"read", "-p", "COM2", "--trace", "/dev/full"});
+  EXPECT_EQ(plain.status, 4) << Show(plain);
+  EXPECT_EQ(plain.out, reference.out);
+  EXPECT_TRUE(once(plain.err)) << plain.err;
+
+  const Outcome json = Run({"read", "-p", "COM2", "--json", "--trace", "/dev/full"});
+  EXPECT_EQ(json.status, 4) << Show(json);
+  const QJsonObject object = JsonOf(json.out);
+  EXPECT_EQ(object["ok"], true) << json.out;
+  EXPECT_EQ(object["exit"], 4) << json.out;
+  EXPECT_EQ(object["full_scale"], "050000") << json.out;
+  EXPECT_TRUE(once(json.err)) << json.err;
+
+  // A failed run keeps its own status.
+  const Outcome failed = Run({"check", "-p", "COM3", "--trace", "/dev/full"});
+  EXPECT_EQ(failed.status, 1) << Show(failed);
+  EXPECT_TRUE(once(failed.err)) << failed.err;
+
+  // The record tells the operations as they went.
+  const std::vector<QJsonObject> records = Records();
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[1]["result"], "ok");
+  EXPECT_EQ(records[2]["result"], "ok");
+  EXPECT_EQ(records[3]["result"], "error");
 }
 
 }  // namespace

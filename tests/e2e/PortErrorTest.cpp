@@ -71,6 +71,23 @@ TEST_F(PortError, APlainFileIsNotASerialPort) {
   ExpectTheNextCheckWorks();
 }
 
+// /dev/null, held open by many programs, and a folder are no serial ports either: nobody
+// is blamed for holding them.
+TEST_F(PortError, WhatIsNoTerminalIsNotASerialPort) {
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(null, 0);
+  for (const fs::path& target : {fs::path("/dev/null"), config.Path()}) {
+    std::error_code ec;
+    fs::remove(config.Entry(kCom), ec);
+    LinkEntry(target);
+    form->ComboBox1->SetItemIndex(kCom - 1);
+    CheckFailsWith("シリアルポートではありません：" + config.Entry(kCom).string() +
+                   "（COM番号を確かめてください）");
+  }
+  ::close(null);
+  ExpectTheNextCheckWorks();
+}
+
 TEST_F(PortError, WithoutAMapEntryTheDefaultDeviceIsNamed) {
   if (fs::exists("/dev/ttyS19")) GTEST_SKIP() << "/dev/ttyS19 exists on this machine";
   form->ComboBox1->SetItemIndex(19);  // COM20

@@ -400,6 +400,29 @@ TEST_F(WindowRecord, UnwritableRecordIsToldOnceAndChangesNothing) {
   EXPECT_EQ(boxes.Seen()[0].icon, QMessageBox::Warning);
 }
 
+// A trace that cannot be written: the operations and their record go on as without one,
+// and the window says so once, after the operation that met it.
+TEST_F(WindowRecord, UnwritableTraceIsToldOnceAndChangesNothing) {
+  StartUnit();
+  Record("/dev/full");
+  uitest::BoxWatcher boxes;
+  Connect();
+  ASSERT_EQ(boxes.Seen().size(), 1u);
+  form->Button2->Click();
+  EXPECT_EQ(Status(), "設定読出し完了 ...");
+  EXPECT_EQ(State(), kConnected);
+  form->Cal_Zero_Btn->Click();
+  EXPECT_EQ(Status(), "ゼロ校正完了 ...");
+  EXPECT_EQ(State(), kConnected);
+  ASSERT_EQ(boxes.Seen().size(), 1u);
+  EXPECT_EQ(boxes.Seen()[0].text, "トレースを書き込めません：/dev/full（No space left on device）");
+  EXPECT_EQ(boxes.Seen()[0].caption, "NXR4 Cal");
+  EXPECT_EQ(boxes.Seen()[0].icon, QMessageBox::Warning);
+  const std::vector<QJsonObject> lines = Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  for (const QJsonObject& line : lines) EXPECT_EQ(line["result"], "ok");
+}
+
 TEST_F(WindowRecord, OffWritesNothing) {
   StartUnit();
   recorder = std::make_unique<app::OperationRecorder>(

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "SerialPort.h"
 #include "Script.h"
+#include "SerialPort.h"
 
 namespace fuzz {
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <thread>
 
+#include "HostileServer.h"
 #include "NetPort.h"
 #include "Telnet.h"
 #include "UniqueFd.h"
@@ -221,5 +222,108 @@ TEST(NetPort, DroppedMidReplyIsAHangUpThatKeepsTheCallersClock) {
   EXPECT_TRUE(port.Gone());
   EXPECT_EQ(port.Read(&c, 1), -1);
 }
+
+// Servers that send without end. The port never holds more than its limit unread, every
+// call returns, the open ends within its limits, and what went wrong is told with the URL.
+using Kind = nettest::HostileServer::Kind;
+using serialport::NetProblem;
+
+struct Hostile {
+  const char* name;
+  Kind kind;
+  bool rfc2217;
+  bool agreeFirst;
+  NetProblem problem;  // None: it opens
+  long openMs;         // the open ends within this
+  const char* told;    // a notice that holds this, told once; "" for none
+};
+
+void PrintTo(const Hostile& h, std::ostream* os) {
+  *os << h.name;
+}
+
+class HostileServers : public ::testing::TestWithParam<Hostile> {};
+
+TEST_P(HostileServers, NeverMakeThePortHoldMoreThanItsLimit) {
+  const Hostile& h = GetParam();
+  nettest::HostileServer server(h.kind, h.agreeFirst);
+  const std::string url = server.Url(h.rfc2217);
+  NetPort port;
+  std::vector<std::string> told;
+  port.SetNotice([&](const std::string& text) { told.push_back(text); });
+  auto start = Clock::now();
+  const bool opened = port.Open(url);
+  const auto openMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  EXPECT_LT(openMs, h.openMs);
+  EXPECT_EQ(port.Problem(), h.problem);
+  EXPECT_LE(port.ProblemWords().size(), NetPort::kWordsMax);
+  ASSERT_EQ(opened, h.problem == NetProblem::None);
+  if (opened) {
+    ASSERT_TRUE(port.Configure(At38400()));
+    ASSERT_TRUE(port.Flush(true, true));
+    const std::uint8_t ask[] = {'?', '\r'};
+    port.Write(ask, sizeof ask);
+    // As the driver reads: a look at the count, a read of a few bytes, a wait.
+    start = Clock::now();
+    std::uint64_t taken = 0;
+    for (int i = 0; i < 2000 && Clock::now() - start < std::chrono::milliseconds(700); ++i) {
+      const auto queued = port.InQueue();
+      if (!queued) break;
+      ASSERT_LE(*queued, serialport::NetReceiver::kHeldLimit);
+      std::uint8_t reply[3];
+      const long n = port.Read(reply, sizeof reply);
+      if (n > 0) taken += static_cast<std::uint64_t>(n);
+      if (port.WaitReadable(5) == serialport::WaitResult::Gone) break;
+    }
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
+    // It did send without end: far more than the reader took and the port may hold.
+    EXPECT_GT(server.Sent(), taken + 4 * serialport::NetReceiver::kHeldLimit);
+  }
+  port.Close();
+  if (*h.told == 0) {
+    for (const auto& t : told) EXPECT_EQ(t.find("malformed"), std::string::npos) << t;
+    for (const auto& t : told) EXPECT_EQ(t.find("dropped"), std::string::npos) << t;
+  } else {
+    EXPECT_EQ(std::count_if(told.begin(), told.end(),
+                            [&](const std::string& t) {
+                              return t.starts_with(url + ": ") &&
+                                     t.find(h.told) != std::string::npos;
+                            }),
+              1)
+        << ::testing::PrintToString(told);
+  }
+}
+
+constexpr const char* kDropped = "bytes that were not read; what came beyond them was dropped";
+constexpr const char* kMalformed = "the server sent a malformed Telnet sequence";
+
+INSTANTIATE_TEST_SUITE_P(
+    Receive, HostileServers,
+    ::testing::Values(
+        // This stream's subnegotiations end in time, and it never agrees.
+        Hostile{"rfc2217_random_bytes", Kind::RandomBytes, true, false, NetProblem::NoNegotiation,
+                2600, kDropped},
+        Hostile{"tcp_random_bytes", Kind::RandomBytes, false, false, NetProblem::None, 1000,
+                kDropped},
+        Hostile{"rfc2217_ff_run", Kind::FfRun, true, false, NetProblem::NoNegotiation, 2600,
+                kDropped},
+        Hostile{"tcp_ff_run", Kind::FfRun, false, false, NetProblem::None, 1000, kDropped},
+        Hostile{"rfc2217_endless_subnegotiation", Kind::EndlessSubnegotiation, true, false,
+                NetProblem::Malformed, 1000, ""},
+        Hostile{"rfc2217_endless_options", Kind::EndlessOptions, true, false, NetProblem::Malformed,
+                1000, ""},
+        Hostile{"rfc2217_endless_nops", Kind::EndlessNops, true, false, NetProblem::NoNegotiation,
+                2600, ""},
+        Hostile{"rfc2217_flood_after_negotiation", Kind::Letters, true, true, NetProblem::None,
+                1000, kDropped},
+        Hostile{"rfc2217_ff_run_after_negotiation", Kind::FfRun, true, true, NetProblem::None, 1000,
+                kDropped},
+        // Once open, a malformed stream ends the connection as a hang-up, and is told.
+        Hostile{"rfc2217_endless_subnegotiation_after_negotiation", Kind::EndlessSubnegotiation,
+                true, true, NetProblem::None, 1000, kMalformed},
+        Hostile{"rfc2217_endless_options_after_negotiation", Kind::EndlessOptions, true, true,
+                NetProblem::None, 1000, kMalformed}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

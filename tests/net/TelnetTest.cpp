@@ -15,6 +15,7 @@ struct Stream {
   Bytes wire;
   Bytes data;
   std::vector<Event> events;
+  bool malformed = false;
 };
 
 void PrintTo(const Stream& s, std::ostream* os) {
@@ -39,6 +40,7 @@ TEST_P(Decodes, AlikeForEveryCutOfTheStream) {
       }
       EXPECT_EQ(data, s.data) << "cut " << cut << " single " << single;
       EXPECT_EQ(events, s.events) << "cut " << cut << " single " << single;
+      EXPECT_EQ(d.Malformed(), s.malformed) << "cut " << cut << " single " << single;
     }
   }
 }
@@ -66,6 +68,101 @@ INSTANTIATE_TEST_SUITE_P(
                {t::kIAC, t::kSB, t::kComPort, 107, t::kIAC, t::kNOP, 'Q'},
                {'Q'},
                {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A subnegotiation of payload (escaped on the wire), then data.
+Bytes SubWire(const Bytes& payload, const Bytes& after) {
+  Bytes wire;
+  t::AppendSubnegotiation(wire, t::kComPort, payload);
+  wire.insert(wire.end(), after.begin(), after.end());
+  return wire;
+}
+
+// n negotiations in a row (WILL of options 0, 1, ...), then data.
+Bytes Negotiations(std::size_t n, const Bytes& after, std::vector<Event>* events = nullptr) {
+  Bytes wire;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto option = static_cast<std::uint8_t>(i % 256);
+    t::AppendNegotiation(wire, t::kWILL, option);
+    if (events != nullptr) events->push_back({t::kWILL, option, {}, 0});
+  }
+  wire.insert(wire.end(), after.begin(), after.end());
+  return wire;
+}
+
+std::vector<Event> EventsOf(std::size_t n) {
+  std::vector<Event> events;
+  Negotiations(n, {}, &events);
+  return events;
+}
+
+Stream LongestSubnegotiation() {
+  // 0xFF doubled on the wire counts once: the limit is on what the message carries.
+  const Bytes payload(t::kMaxSubnegotiation, 0xFF);
+  return {"longest_subnegotiation_taken",
+          SubWire(payload, {'K'}),
+          {'K'},
+          {{t::kSB, t::kComPort, payload, 0}}};
+}
+
+Stream SubnegotiationOneTooLong(std::uint8_t fill) {
+  return {
+      fill == 0xFF ? "subnegotiation_of_doubled_ff_one_too_long" : "subnegotiation_one_too_long",
+      SubWire(Bytes(t::kMaxSubnegotiation + 1, fill), {'K'}),
+      {},
+      {},
+      true};
+}
+
+Stream RunThenData() {
+  // A data byte ends a run: two runs of the most, one after the other, are taken.
+  Bytes wire = Negotiations(t::kMaxNegotiationRun, {'a'});
+  const Bytes second = Negotiations(t::kMaxNegotiationRun, {'b'});
+  wire.insert(wire.end(), second.begin(), second.end());
+  std::vector<Event> events = EventsOf(t::kMaxNegotiationRun);
+  for (auto e : EventsOf(t::kMaxNegotiationRun)) {
+    e.at = 1;
+    events.push_back(e);
+  }
+  return {"a_data_byte_ends_a_run_of_negotiations", wire, {'a', 'b'}, events};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, Decodes,
+    ::testing::Values(LongestSubnegotiation(), SubnegotiationOneTooLong('x'),
+                      SubnegotiationOneTooLong(0xFF),
+                      Stream{"endless_subnegotiation_breaks_before_its_end",
+                             [] {
+                               Bytes wire = {t::kIAC, t::kSB, t::kComPort};
+                               wire.insert(wire.end(), 3 * t::kMaxSubnegotiation, 'x');
+                               return wire;
+                             }(),
+                             {},
+                             {},
+                             true},
+                      Stream{"longest_run_of_negotiations_taken",
+                             Negotiations(t::kMaxNegotiationRun, {'D'}),
+                             {'D'},
+                             [] {
+                               auto events = EventsOf(t::kMaxNegotiationRun);
+                               return events;
+                             }()},
+                      // What came before the broken run is kept; nothing after it is taken.
+                      Stream{"run_of_negotiations_one_too_long",
+                             [] {
+                               Bytes wire = {'A'};
+                               const Bytes run = Negotiations(t::kMaxNegotiationRun + 1, {'D'});
+                               wire.insert(wire.end(), run.begin(), run.end());
+                               return wire;
+                             }(),
+                             {'A'},
+                             [] {
+                               auto events = EventsOf(t::kMaxNegotiationRun);
+                               for (auto& e : events) e.at = 1;
+                               return events;
+                             }(),
+                             true},
+                      RunThenData()),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TelnetEncoding, DoublesEveryFfInDataAndSubnegotiations) {

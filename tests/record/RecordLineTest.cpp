@@ -75,14 +75,18 @@ TEST(RecordLine, KeysPerOperation) {
   }
 }
 
-TEST(RecordLine, OperatorAndReferenceOnlyWhenGiven) {
-  Record r = Sample(Operation::Zero);
-  EXPECT_EQ(Keys(RecordLine(r)).count("operator"), 0u);
+TEST(RecordLine, OperatorReferenceAssetAndWeightOnlyWhenGiven) {
+  Record r = Sample(Operation::Load);
+  const std::set<std::string> bare = Keys(RecordLine(r));
+  for (const char* key : {"operator", "reference", "asset", "weight"})
+    EXPECT_EQ(bare.count(key), 0u) << key;
   r.operatorName = "佐藤";
   r.reference = "JCSS 0123-45";
+  r.asset = "QA-0042";
+  r.weight = Weight{"W20", "JCSS 0123-45", "20 kg", "2026-03-31"};
   const std::set<std::string> keys = Keys(RecordLine(r));
-  EXPECT_EQ(keys.count("operator"), 1u);
-  EXPECT_EQ(keys.count("reference"), 1u);
+  for (const char* key : {"operator", "reference", "asset", "weight"})
+    EXPECT_EQ(keys.count(key), 1u) << key;
 }
 
 // What is written is what is read back, field by field.
@@ -94,6 +98,8 @@ TEST(RecordLine, ReadsBackAsWritten) {
     r.reply = "NG\\x0D\"quoted\"";
     r.byId.reset();
     r.operatorName = "佐藤";
+    r.asset = "資産 0042";
+    r.weight = Weight{"W-20.1", "JCSS \"0123\"", "20.000 kg", "2026-03-31"};
     // Keys an operation does not carry do not come back.
     Record expected = r;
     if (operation != Operation::Read && operation != Operation::Write) expected.settings.reset();

@@ -50,6 +50,11 @@ TEST(OpenFailure, NamesTheDeviceAndTheSystemsReason) {
   Scratch scratch;
   const fs::path file = scratch.path / "not-a-tty";
   std::ofstream(file) << "x";
+  const fs::path fifo = scratch.path / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Held open here, as many programs hold /dev/null: none of them holds a port.
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(null, 0);
   struct Case {
     std::string name;
     Failure::TStage stage;
@@ -58,14 +63,18 @@ TEST(OpenFailure, NamesTheDeviceAndTheSystemsReason) {
       {"/dev/nxr4-no-such-device", Failure::osOpen, ENOENT},
       {"", Failure::osOpen, ENOENT},
       {scratch.path.string(), Failure::osOpen, EISDIR},
-      // Opens, but a plain file has no line settings.
-      {file.string(), Failure::osSettings, ENOTTY},
+      // Opens, but is no terminal: no serial port.
+      {file.string(), Failure::osOpen, ENOTTY},
+      {fifo.string(), Failure::osOpen, ENOTTY},
+      {"/dev/null", Failure::osOpen, ENOTTY},
   };
   for (const auto& c : cases) {
     TSerialDriver d(nullptr);
     d.SetPortName(c.name);
     ExpectFailure(d, c.stage, c.name, c.error);
+    EXPECT_TRUE(d.LastOpenFailure().Holders.empty()) << c.name;
   }
+  ::close(null);
 }
 
 TEST(OpenFailure, ASuccessfulConnectClearsIt) {

@@ -23,8 +23,10 @@ class PortMapTest : public testing::Test {
     setenv("XDG_CONFIG_HOME", root_.c_str(), 1);
   }
   void TearDown() override {
-    if (saved_) setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
-    else unsetenv("XDG_CONFIG_HOME");
+    if (saved_)
+      setenv("XDG_CONFIG_HOME", saved_->c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
     fs::remove_all(root_);
   }
   fs::path root_;
@@ -42,10 +44,10 @@ TEST_F(PortMapTest, ComNamesGoThroughTheMapElseToTtyS) {
     std::string device;
   };
   const Row rows[] = {
-      {R"(\\.\COM5)", map + "/COM5"},     {R"(\\.\COM6)", map + "/COM6"},
-      {R"(\\.\COM1)", "/dev/ttyS0"},      {R"(\\.\COM21)", "/dev/ttyS20"},
-      {"/dev/ttyUSB0", "/dev/ttyUSB0"},   {R"(\\.\COM0)", R"(\\.\COM0)"},
-      {R"(\\.\COM)", R"(\\.\COM)"},       {R"(\\.\COM1x)", R"(\\.\COM1x)"},
+      {R"(\\.\COM5)", map + "/COM5"},         {R"(\\.\COM6)", map + "/COM6"},
+      {R"(\\.\COM1)", "/dev/ttyS0"},          {R"(\\.\COM21)", "/dev/ttyS20"},
+      {"/dev/ttyUSB0", "/dev/ttyUSB0"},       {R"(\\.\COM0)", R"(\\.\COM0)"},
+      {R"(\\.\COM)", R"(\\.\COM)"},           {R"(\\.\COM1x)", R"(\\.\COM1x)"},
       {R"(\\.\COM/../x)", R"(\\.\COM/../x)"}, {"", ""},
   };
   for (const Row& row : rows) EXPECT_EQ(portmap::Resolve(row.name), row.device) << row.name;

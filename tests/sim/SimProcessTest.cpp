@@ -149,6 +149,28 @@ TEST_F(SimProcessTest, AnswersTheCommandTableThroughTheLinkedDevice) {
   EXPECT_NE(text.str().find("unit  012345\\r\n"), std::string::npos) << text.str();
 }
 
+// A trace that cannot be written is said once; the unit answers as before.
+TEST_F(SimProcessTest, AnUnwritableTraceIsSaidOnceAndTheUnitGoesOn) {
+  SimProcess sim(config_, {"--com", "4", "--trace", "/dev/full"});
+  const std::string device = sim.WaitReady();
+  ASSERT_FALSE(device.empty());
+  Port port(Entry(4));
+  ASSERT_TRUE(port.Ok()) << std::strerror(errno);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(port.Ask("?", 2), "OK\r");
+    EXPECT_EQ(port.Ask("U?", 4), "NXR4\r");
+  }
+  EXPECT_EQ(sim.Stop(), 0);
+  std::string output;
+  for (std::string line = sim.ReadLine(); !line.empty(); line = sim.ReadLine()) output += line;
+  const std::string says =
+      "nxr4-sim: cannot write the trace file /dev/full: No space left on device; nothing more "
+      "is traced";
+  const std::size_t first = output.find(says);
+  EXPECT_NE(first, std::string::npos) << output;
+  EXPECT_EQ(output.find(says, first + 1), std::string::npos) << output;
+}
+
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path);
   std::stringstream text;

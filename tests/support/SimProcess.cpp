@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <regex>
 #include <stdexcept>
 #include <thread>
@@ -93,8 +94,19 @@ int SimProcess::Stop(int signal) {
   return Wait();
 }
 
+namespace {
+
+// A parameterised test's name holds a '/': one folder, not a folder inside another that
+// the clean-up would leave behind.
+std::string FolderName(std::string tag) {
+  std::replace(tag.begin(), tag.end(), '/', '-');
+  return "nxr4-test-" + std::to_string(::getpid()) + "-" + tag;
+}
+
+}  // namespace
+
 ScratchConfig::ScratchConfig(const std::string& tag)
-    : path_(fs::temp_directory_path() / ("nxr4-test-" + std::to_string(::getpid()) + "-" + tag)) {
+    : path_(fs::temp_directory_path() / FolderName(tag)) {
   fs::remove_all(path_);
   fs::create_directories(path_);
 }

@@ -1,9 +1,14 @@
 #include "LineTrace.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace nxr4 {
@@ -65,6 +70,82 @@ TEST(TraceTest, UnwritableFileIsAnErrorThatSaysWhy) {
         error.what(),
         "cannot write the trace file /nonexistent/dir/trace.txt: No such file or directory");
   }
+}
+
+// Writes three lines into a trace of target and tells how it went: how often the loss
+// was told, and what it said.
+struct Written {
+  int told = 0;
+  std::optional<Trace::Loss> lost;
+};
+
+Written WriteThree(const std::string& target) {
+  Written w;
+  Trace trace(target);
+  trace.OnLost([&w](const Trace::Loss&) { ++w.told; });
+  trace.Received(Ms(1), "?");
+  trace.Sent(Ms(2), "OK\r");
+  trace.Note(Ms(3), "done");
+  w.lost = trace.Lost();
+  return w;
+}
+
+TEST(TraceTest, AnUnwritableTraceIsToldOnceAndNamed) {
+  const auto good = std::filesystem::temp_directory_path() /
+                    ("nxr4-trace-good-" + std::to_string(::getpid()) + ".txt");
+  const Written kept = WriteThree(good.string());
+  EXPECT_EQ(kept.told, 0);
+  EXPECT_FALSE(kept.lost.has_value());
+  std::filesystem::remove(good);
+
+  const Written full = WriteThree("/dev/full");
+  EXPECT_EQ(full.told, 1) << "once, however many lines follow";
+  ASSERT_TRUE(full.lost.has_value());
+  EXPECT_EQ(full.lost->target, "/dev/full");
+  EXPECT_EQ(full.lost->cause, "No space left on device");
+  EXPECT_EQ(Trace::LossText(*full.lost),
+            "cannot write the trace file /dev/full: No space left on device; nothing more is "
+            "traced");
+
+  const struct {
+    Trace::Loss loss;
+    const char* text;
+  } texts[] = {
+      {{"standard output", "Broken pipe"},
+       "cannot write the trace to standard output: Broken pipe; nothing more is traced"},
+      {{"t.txt", ""}, "cannot write the trace file t.txt; nothing more is traced"},
+  };
+  for (const auto& t : texts) EXPECT_EQ(Trace::LossText(t.loss), t.text);
+}
+
+// A disk that fills up: a small tmpfs, full but for the trace's file, in a mount namespace
+// of a child's own so that nothing outside sees it.
+TEST(TraceTest, AFullDiskIsTold) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("nxr4-trace-full-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0) ::_exit(10);
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(10);
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k") != 0) ::_exit(10);
+    {
+      std::ofstream fill(folder / "fill", std::ios::binary);
+      const std::string block(4096, 'x');
+      for (int i = 0; i < 8 && fill; ++i) fill << block << std::flush;
+    }
+    const Written w = WriteThree((folder / "trace.txt").string());
+    if (w.told != 1 || !w.lost) ::_exit(1);
+    ::_exit(w.lost->cause == "No space left on device" ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  std::filesystem::remove_all(folder);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 10) GTEST_SKIP() << "no mount namespace for a tmpfs here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not told once; 2: another cause";
 }
 
 }  // namespace

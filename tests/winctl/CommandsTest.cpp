@@ -3,6 +3,7 @@
 // ports that do not open.
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <utility>
 
@@ -222,6 +223,26 @@ TEST_F(WinCtlTest, PortsThatDoNotOpenEndWithThreeNamingThePort) {
   EXPECT_TRUE(ToolLines(SimTrace(2)).empty());
 }
 
+// A folder given for the port is no serial port; a trace that cannot be written is said
+// once and a run that went well ends with 4.
+TEST_F(WinCtlTest, AFolderIsNoPortAndAnUnwritableTraceEndsWithFour) {
+  ASSERT_FALSE(StartSim({}, 2).empty());
+  const Outcome folder = Run({"check", "-p", R"(C:\windows)"});
+  EXPECT_EQ(folder.status, 3) << Show(folder);
+  EXPECT_NE(folder.err.find(R"(not a serial port: C:\windows (check the COM number))"),
+            std::string::npos)
+      << Show(folder);
+  EXPECT_EQ(folder.err.find("is using"), std::string::npos) << Show(folder);
+
+  const Outcome traced = Run({"read", "-p", "COM2", "--trace", R"(Z:\dev\full)"});
+  EXPECT_EQ(traced.status, 4) << Show(traced);
+  EXPECT_NE(traced.out.find("full scale: 050000"), std::string::npos) << Show(traced);
+  const std::string says = R"(cannot write the trace file Z:\dev\full: No space left on device)";
+  const std::size_t first = traced.err.find(says);
+  EXPECT_NE(first, std::string::npos) << Show(traced);
+  EXPECT_EQ(traced.err.find(says, first + 1), std::string::npos) << Show(traced);
+}
+
 TEST_F(WinCtlTest, BackupAndRestoreThroughAJapaneseFileName) {
   ASSERT_FALSE(
       StartSim({"--decimal-point", "1", "--rate", "7", "--full-scale", "20000"}, 2).empty());
@@ -252,6 +273,63 @@ TEST_F(WinCtlTest, BackupAndRestoreThroughAJapaneseFileName) {
   std::vector<std::string> files;
   for (const auto& entry : fs::directory_iterator(folder)) files.push_back(entry.path().filename());
   EXPECT_EQ(files, std::vector<std::string>{file.filename()});
+}
+
+// nxr4ctl.exe holds a backup file to the same strict reading as on Linux, and keeps an old
+// backup when what the unit sent could not be restored.
+TEST_F(WinCtlTest, HostileBackupFilesAreRefusedAndAGoodBackupKept) {
+  ASSERT_FALSE(StartSim({"--full-scale", "20000"}, 2).empty());
+  ASSERT_FALSE(StartSim({"--reply", "D?=05X0X0"}, 3).empty());
+  const std::string three = R"("decimal_point":0,"rate_hz":"960","full_scale":"050000")";
+  const struct {
+    const char* name;
+    std::string content;
+    const char* says;
+  } cases[] = {
+      {"twice.json", "{" + three + R"(,"full_scale":"500000"})",
+       "is not a backup: the key \"full_scale\" is there twice"},
+      // Not "nul.json": that names the NUL device on Windows.
+      {"zero-byte.json", "{" + three + "}" + std::string(1, '\0') + R"({"full_scale":"500000"})",
+       "is not a backup: a NUL byte at byte 58"},
+      {"latin1.json", "{" + three + ",\"detail\":\"Gr\xFC\xDF\"}",
+       "is not a backup: not UTF-8 text"},
+      {"huge.json", "{" + three + std::string(64 * 1024, ' ') + "}", "larger than 64 KiB"},
+      {"escape.json", R"({"decimal_point":0,"rate_hz":"\u001b[2J","full_scale":"050000"})",
+       "rate '\\x1B[2J' is not one of"},
+  };
+  for (const auto& c : cases) {
+    const fs::path file = scratch_.Path() / c.name;
+    std::ofstream(file, std::ios::binary) << c.content;
+    const Outcome o = Run({"restore", WindowsPath(file), "-p", "COM2"});
+    EXPECT_EQ(o.status, 2) << c.name << "\n" << Show(o);
+    EXPECT_NE(o.err.find(c.says), std::string::npos) << c.name << "\n" << o.err;
+    EXPECT_NE(o.err.find(c.name), std::string::npos) << "the file is named: " << o.err;
+    EXPECT_EQ(o.err.find('\x1B'), std::string::npos) << o.err;
+  }
+  // Neither a folder nor a device is read; NUL would give nothing, CON wait for a key.
+  for (const std::string& special : {WindowsPath(scratch_.Path()), std::string("NUL")}) {
+    const Outcome o = Run({"restore", special, "-p", "COM2"});
+    EXPECT_EQ(o.status, 2) << special << "\n" << Show(o);
+    EXPECT_NE(o.err.find("not a regular file"), std::string::npos) << o.err;
+  }
+  EXPECT_TRUE(ToolLines(SimTrace(2)).empty());
+
+  const fs::path file = scratch_.Path() / "unit.json";
+  ASSERT_EQ(Run({"backup", WindowsPath(file), "-p", "COM2"}).status, 0);
+  std::ifstream in(file, std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const Outcome garbled = Run({"backup", WindowsPath(file), "-p", "COM3"});
+  EXPECT_EQ(garbled.status, 1) << Show(garbled);
+  EXPECT_NE(garbled.err.find("\"D?\" answered \"05X0X0\", which restore would refuse"),
+            std::string::npos)
+      << garbled.err;
+  std::ifstream again(file, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()),
+            good);
+  const Outcome device = Run({"backup", "NUL", "-p", "COM2"});
+  EXPECT_EQ(device.status, 2) << Show(device);
+  EXPECT_NE(device.err.find("cannot write NUL: a device, not a regular file"), std::string::npos)
+      << device.err;
 }
 
 TEST_F(WinCtlTest, PortsListsTheComPortsAndProbeFindsTheUnit) {

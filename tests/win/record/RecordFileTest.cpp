@@ -148,8 +148,6 @@ TEST(AppendLine, SaysWhichStepFailedAndWhyInTheSystemsWords) {
       {"a folder to make in a file", folder.Path() / L"nxr4cal" / L"新" / L"records.jsonl",
        ERROR_PATH_NOT_FOUND, "CreateDirectory " + Utf8(folder.Path() / L"nxr4cal" / L"新"),
        "ERROR_PATH_NOT_FOUND"},
-      {"the file is a folder", folder.Path() / L"records.jsonl", ERROR_ACCESS_DENIED, "open",
-       "ERROR_ACCESS_DENIED"},
   };
   for (const auto& c : cases) {
     const auto failure = AppendLine(c.file, "{}\n");
@@ -160,6 +158,11 @@ TEST(AppendLine, SaysWhichStepFailedAndWhyInTheSystemsWords) {
         << c.name;
   }
   EXPECT_EQ(Content(folder.Path() / L"nxr4cal"), "a file where the folder should be");
+  // A folder where the file should be: said as such, not as "access denied".
+  const auto inFolder = AppendLine(folder.Path() / L"records.jsonl", "{}\n");
+  ASSERT_TRUE(inFolder.has_value());
+  EXPECT_EQ(inFolder->step, "open");
+  EXPECT_EQ(CauseText(*inFolder), "a folder, not a regular file");
   // A code without a name of its own: the words alone.
   EXPECT_EQ(CauseText({ERROR_BAD_FORMAT, "open"}), nxr4::SystemWords(ERROR_BAD_FORMAT));
 }
@@ -258,7 +261,7 @@ TEST(ReadRecords, MissingIsEmptyAndAFolderCannotBeRead) {
     ReadRecords(folder.Path());
     ADD_FAILURE() << "a folder read as a record";
   } catch (const std::system_error& e) {
-    EXPECT_EQ(e.code().value(), static_cast<int>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(e.code().message(), "a folder, not a regular file");
     EXPECT_NE(std::string(e.what()).find(Utf8(folder.Path())), std::string::npos) << e.what();
   }
 }

@@ -9,7 +9,7 @@
 #include "UniqueHandle.h"
 #include "Utf16.h"
 
-namespace ctl {
+namespace files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,7 +44,9 @@ TEST(SaveWhole, FailureSaysWhyAndLeavesNothingBehind) {
       {"no such folder", folder.Path() / L"無い" / L"unit.json",
        nxr4::SystemWords(ERROR_PATH_NOT_FOUND)},
       {"a folder where the file should be", folder.Path() / L"フォルダ",
-       "a folder, not a file (" + nxr4::SystemWords(ERROR_ACCESS_DENIED) + ")"},
+       "a folder, not a regular file"},
+      {"a device", L"NUL", "a device, not a regular file"},
+      {"a device with an extension", folder.Path() / L"COM1.json", "a device, not a regular file"},
   };
   for (const auto& c : cases) {
     const auto failure = SaveWhole(Utf8(c.file), "text\n");
@@ -90,15 +92,22 @@ TEST(ReadWhole, TheBytesOrWhyNot) {
     std::string why;
   } cases[] = {
       {"missing", folder.Path() / L"無い.json", nxr4::SystemWords(ERROR_FILE_NOT_FOUND)},
-      {"a folder", folder.Path(),
-       "a folder, not a file (" + nxr4::SystemWords(ERROR_ACCESS_DENIED) + ")"},
+      {"a folder", folder.Path(), "a folder, not a regular file"},
+      // Read, NUL gives nothing and CON waits for the keyboard: neither is opened.
+      {"the null device", L"NUL", "a device, not a regular file"},
+      {"the console", L"CON", "a device, not a regular file"},
   };
   for (const auto& c : cases) {
     const auto failure = ReadWhole(Utf8(c.file), text);
     ASSERT_TRUE(failure) << c.name;
     EXPECT_EQ(*failure, c.why) << c.name;
   }
+  // Within the limit or not at all.
+  ASSERT_FALSE(ReadWhole(Utf8(file), text, bytes.size()));
+  const auto over = ReadWhole(Utf8(file), text, 8 * 1024);
+  ASSERT_TRUE(over);
+  EXPECT_EQ(*over, "larger than 8 KiB (" + std::to_string(bytes.size()) + " bytes)");
 }
 
 }  // namespace
-}  // namespace ctl
+}  // namespace files

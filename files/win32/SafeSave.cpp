@@ -10,7 +10,7 @@
 #include "UniqueHandle.h"
 #include "Utf16.h"
 
-namespace ctl {
+namespace files {
 
 namespace {
 
@@ -170,4 +170,4 @@ bool MayWriteIn(const std::filesystem::path& folder) {
   return false;
 }
 
-}  // namespace ctl
+}  // namespace files

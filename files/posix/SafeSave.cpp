@@ -14,7 +14,7 @@
 #include "FileKindOf.h"
 #include "UniqueFd.h"
 
-namespace ctl {
+namespace files {
 
 namespace {
 
@@ -168,4 +168,4 @@ bool MayWriteIn(const std::filesystem::path& folder) {
   return ::access(folder.c_str(), W_OK) == 0;
 }
 
-}  // namespace ctl
+}  // namespace files

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace ctl {
+namespace files {
 
 // Replaces the file with text, whole or not at all: the text goes into a new file in the
 // same folder, is synced to the disk and renamed over the old one, so that a failure at any
@@ -39,4 +39,4 @@ inline std::string TooLargeText(std::size_t limit, std::size_t size) {
 // Whether this process may make files in the folder.
 bool MayWriteIn(const std::filesystem::path& folder);
 
-}  // namespace ctl
+}  // namespace files

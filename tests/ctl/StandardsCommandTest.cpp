@@ -1,0 +1,367 @@
+// The station's standards through nxr4ctl as a process: the register of test weights, a
+// load calibration with a registered weight, the asset tag, and the due list. Dates are
+// written relative to the test's own today, so that no clock is faked.
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <chrono>
+#include <ctime>
+#include <fstream>
+
+#include "CtlFixture.h"
+
+namespace ctltest {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+const Lines kCheck = {"?", "U?", "V?"};
+
+std::string Show(const Outcome& o) {
+  return "status " + std::to_string(o.status) + "\nstdout: " + o.out + "\nstderr: " + o.err;
+}
+
+// Today's local date moved by days, YYYY-MM-DD.
+std::string Day(int days) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  const std::chrono::year_month_day today{
+      std::chrono::year{local.tm_year + 1900},
+      std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
+      std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
+  const std::chrono::year_month_day day{std::chrono::sys_days{today} + std::chrono::days{days}};
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+  return text;
+}
+
+QJsonArray ArrayOf(const std::string& out) {
+  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out));
+  EXPECT_TRUE(doc.isArray()) << out;
+  return doc.array();
+}
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+class Standards : public CtlTest {};
+
+TEST_F(Standards, RegisterAddListRemoveAndItsRefusals) {
+  const struct {
+    Lines args;
+    int status;
+    std::string out;  // part of standard output
+    std::string err;  // part of standard error
+  } steps[] = {
+      {{"reference", "list"}, 0, "id", "holds no weights"},
+      {{"reference", "add", "W20", "--certificate", "JCSS 0123-45", "--mass", "20kg", "--due",
+        Day(30)},
+       0,
+       "added W20",
+       ""},
+      {{"reference", "add", "W5", "--certificate", "証明書 5", "--mass", "500 g", "--due", Day(-1)},
+       0,
+       "added W5",
+       "was due on"},
+      {{"reference", "add", "W20", "--certificate", "x", "--mass", "1 g", "--due", Day(1)},
+       2,
+       "",
+       "W20 is in the register"},
+      {{"reference", "add", "W 1", "--certificate", "x", "--mass", "1 g", "--due", Day(1)},
+       2,
+       "",
+       "the id 'W 1'"},
+      {{"reference", "add", "W1", "--certificate", "x", "--mass", "1 lb", "--due", Day(1)},
+       2,
+       "",
+       "the mass '1 lb' is no mass"},
+      {{"reference", "add", "W1", "--certificate", "x", "--mass", "1 g", "--due", "2026-02-30"},
+       2,
+       "",
+       "the due date '2026-02-30'"},
+      {{"reference", "add", "W1", "--certificate", "", "--mass", "1 g", "--due", Day(1)},
+       2,
+       "",
+       "the certificate is empty"},
+      {{"reference", "add", "W1", "--mass", "1 g", "--due", Day(1)},
+       2,
+       "",
+       "needs --certificate, --mass and --due"},
+      {{"reference", "remove", "W9"}, 2, "", "'W9' is not in the register"},
+      {{"reference", "frob"}, 2, "", "'frob' is not add, list or remove"},
+      {{"reference", "list", "--mass", "1 g"}, 2, "", "--mass does not go with reference"},
+      {{"reference", "list", "-p", "COM1"}, 2, "", "--port does not go with reference"},
+  };
+  for (const auto& s : steps) {
+    const Outcome o = Run(s.args);
+    EXPECT_EQ(o.status, s.status) << s.args[1] << " " << Show(o);
+    EXPECT_TRUE(Has(o.out, s.out)) << Show(o);
+    EXPECT_TRUE(Has(o.err, s.err)) << Show(o);
+  }
+
+  const QJsonArray listed = ArrayOf(Run({"reference", "list", "--json"}).out);
+  ASSERT_EQ(listed.size(), 2);
+  EXPECT_EQ(listed[0].toObject(), (QJsonObject{{"id", "W20"},
+                                               {"certificate", "JCSS 0123-45"},
+                                               {"mass", "20 kg"},
+                                               {"due", QString::fromStdString(Day(30))},
+                                               {"in_date", true}}));
+  EXPECT_EQ(listed[1]["id"], "W5");
+  EXPECT_EQ(listed[1]["certificate"], "証明書 5");
+  EXPECT_EQ(listed[1]["in_date"], false);
+  const Outcome table = Run({"reference", "list"});
+  EXPECT_TRUE(Has(table.out, "W5   500 g  " + Day(-1) + "  OUT OF DATE  証明書 5")) << table.out;
+  EXPECT_EQ(Run({"reference", "list", "--csv"}).out,
+            "id,certificate,mass,due,in_date\r\nW20,JCSS 0123-45,20 kg," + Day(30) +
+                ",yes\r\nW5,証明書 5,500 g," + Day(-1) + ",no\r\n");
+
+  const Outcome removed = Run({"reference", "remove", "W5"});
+  EXPECT_EQ(removed.status, 0) << Show(removed);
+  const QJsonArray left = ArrayOf(Run({"reference", "list", "--json"}).out);
+  ASSERT_EQ(left.size(), 1);
+  EXPECT_EQ(left[0]["id"], "W20");
+}
+
+TEST_F(Standards, ARegisterThatIsNotOursIsRefusedNamingItAndNothingIsSent) {
+  ASSERT_FALSE(StartSim({}, 2).empty());
+  fs::create_directories(Config() / "nxr4cal");
+  std::ofstream(Config() / "nxr4cal" / "references.json") << R"({"weights": [{"id": 5}]})";
+  const Outcome list = Run({"reference", "list"});
+  EXPECT_EQ(list.status, 4) << Show(list);
+  EXPECT_TRUE(Has(list.err, "references.json: weight 1 has no text \"id\"")) << list.err;
+  const Outcome load = Run({"load", "+015000", "-p", "COM2", "--reference", "W20"});
+  EXPECT_EQ(load.status, 2) << Show(load);
+  EXPECT_TRUE(Has(load.err, "references.json")) << load.err;
+  EXPECT_TRUE(ToolLines(SimTrace(2)).empty());
+  EXPECT_TRUE(Records().empty());
+}
+
+struct Loaded {
+  const char* name;
+  int due;          // the registered weight's due date, days from today
+  const char* use;  // --reference
+  int status;
+  Lines sent;
+  bool weight;        // the record line carries the register's entry
+  const char* error;  // part of standard error
+};
+
+void PrintTo(const Loaded& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LoadWithReference : public CtlTest, public ::testing::WithParamInterface<Loaded> {};
+
+TEST_P(LoadWithReference, RecordsTheWeightOrRefusesItAfterTheCheckOnly) {
+  const Loaded& c = GetParam();
+  ASSERT_FALSE(StartSim({"--detail", "S100", "--calibration-time", "50"}, 2).empty());
+  const Outcome added = Run({"reference", "add", "W20", "--certificate", "JCSS 0123-45", "--mass",
+                             "20 kg", "--due", Day(c.due)});
+  ASSERT_EQ(added.status, 0) << Show(added);
+  const Outcome o =
+      Run({"--json", "load", "+015000", "-p", "COM2", "--reference", c.use, "--asset", "QA-0042"});
+  ASSERT_EQ(o.status, c.status) << Show(o);
+  EXPECT_EQ(ToolLines(SimTrace(2)), c.sent);
+  // The refusal in the JSON output, a warning on standard error.
+  const std::string said = JsonOf(o.out)["error"].toString().toStdString() + "\n" + o.err;
+  EXPECT_TRUE(Has(said, c.error)) << said;
+  // One warning at most, never for a registered weight.
+  const auto warnings = std::count(o.err.begin(), o.err.end(), '\n');
+  EXPECT_LE(warnings, 1) << o.err;
+
+  const std::vector<QJsonObject> records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  const QJsonObject& r = records.front();
+  EXPECT_EQ(r["reference"], c.use);
+  EXPECT_EQ(r["asset"], "QA-0042");
+  EXPECT_EQ(r["result"], c.status == 0 ? "ok" : "error");
+  if (c.weight) {
+    EXPECT_EQ(r["weight"].toObject(), (QJsonObject{{"id", "W20"},
+                                                   {"certificate", "JCSS 0123-45"},
+                                                   {"mass", "20 kg"},
+                                                   {"due", QString::fromStdString(Day(c.due))}}));
+    EXPECT_EQ(JsonOf(o.out)["weight"], r["weight"]);
+  } else {
+    EXPECT_TRUE(r["weight"].isUndefined()) << QJsonDocument(r).toJson().toStdString();
+  }
+  if (c.status == 2) {
+    EXPECT_EQ(r["message"], JsonOf(o.out)["error"]);
+    EXPECT_TRUE(r["reply"].isNull());
+  }
+}
+
+const Lines kLoaded = {"?", "U?", "V?", "D?", "SON", "CL+015000"};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadWithReference,
+                         ::testing::Values(Loaded{"InDate", 30, "W20", 0, kLoaded, true, ""},
+                                           Loaded{"DueToday", 0, "W20", 0, kLoaded, true, ""},
+                                           Loaded{"OutOfDate", -1, "W20", 2, kCheck, true,
+                                                  "was due for calibration on "},
+                                           Loaded{
+                                               "NotRegistered", -1, "JCSS 9999", 0, kLoaded, false,
+                                               "the reference 'JCSS 9999' is not in the register"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Standards, OutOfDateRefusalNamesTheDueDate) {
+  ASSERT_FALSE(StartSim({}, 2).empty());
+  Run({"reference", "add", "W1", "--certificate", "C", "--mass", "1 kg", "--due", Day(-3)});
+  const Outcome o = Run({"load", "+015000", "-p", "COM2", "--reference", "W1"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_TRUE(Has(o.err, "W1 (certificate C) was due for calibration on " + Day(-3))) << o.err;
+}
+
+TEST_F(Standards, AssetIsRecordedOnEveryUnitCommandAndABadOneSendsNothing) {
+  ASSERT_FALSE(StartSim({"--calibration-time", "50"}, 2).empty());
+  for (const Lines& command : {Lines{"check"}, Lines{"read"}, Lines{"zero"}}) {
+    Lines args = command;
+    args.insert(args.end(), {"-p", "COM2", "--asset", "資産-7"});
+    const Outcome o = Run(args);
+    EXPECT_EQ(o.status, 0) << Show(o);
+  }
+  const std::vector<QJsonObject> records = Records();
+  ASSERT_EQ(records.size(), 3u);
+  for (const QJsonObject& r : records)
+    EXPECT_EQ(r["asset"], "資産-7") << r["operation"].toString().toStdString();
+
+  const std::size_t heard = ToolLines(SimTrace(2)).size();
+  const Outcome bad = Run({"check", "-p", "COM2", "--asset", "tab\there"});
+  EXPECT_EQ(bad.status, 2) << Show(bad);
+  EXPECT_TRUE(Has(bad.err, "the asset tag has a control character")) << bad.err;
+  EXPECT_EQ(ToolLines(SimTrace(2)).size(), heard);
+  EXPECT_EQ(Records().size(), 3u);
+  EXPECT_EQ(Run({"history", "--asset", "x"}).status, 2);
+}
+
+// A record line of a load calibration (or another operation) some days ago.
+std::string Line(const char* operation, bool ok, int daysAgo, const char* detail,
+                 const char* asset = nullptr) {
+  const auto when = std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now() -
+                                                                  std::chrono::days{daysAgo});
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+  std::tm utc{};
+  ::gmtime_r(&seconds, &utc);
+  char time[32];
+  std::strftime(time, sizeof time, "%Y-%m-%dT%H:%M:%S.000Z", &utc);
+  QJsonObject line{{"time", time},           {"program", "nxr4ctl"},
+                   {"operation", operation}, {"result", ok ? "ok" : "error"},
+                   {"identifier", "NXR4"},   {"detail", detail}};
+  if (asset != nullptr) line["asset"] = asset;
+  return QJsonDocument(line).toJson(QJsonDocument::Compact).toStdString() + "\n";
+}
+
+TEST_F(Standards, DueListsEachUnitWithItsIntervalOverdueOnesMarked) {
+  fs::create_directories(RecordFile().parent_path());
+  std::ofstream(RecordFile()) << Line("load", true, 300, "S100")         // 1
+                              << Line("load", true, 100, "S100")         // 2
+                              << Line("load", false, 2, "S100")          // 3: failed
+                              << Line("load", true, 40, "S200", "QA-7")  // 4
+                              << Line("check", true, 1, "S300")          // 5: never
+                              << Line("load", true, 10, "S400");         // 6
+  ASSERT_EQ(Run({"setting", "interval_days", "180"}).status, 0);
+  ASSERT_EQ(Run({"setting", "interval_days", "30", "--for", "QA-7"}).status, 0);
+  ASSERT_EQ(Run({"setting", "interval_days", "20", "--for", "NXR4/S400"}).status, 0);
+
+  const Outcome all = Run({"due", "--json"});
+  ASSERT_EQ(all.status, 0) << Show(all);
+  const QJsonArray units = ArrayOf(all.out);
+  const struct {
+    const char* unit;
+    QJsonValue line;
+    int interval;
+    QJsonValue daysLeft;
+    bool overdue;
+  } expected[] = {
+      {"NXR4/S300", QJsonValue::Null, 180, QJsonValue::Null, true},
+      {"QA-7", 4, 30, -10, true},
+      {"NXR4/S400", 6, 20, 10, false},
+      {"NXR4/S100", 2, 180, 80, false},
+  };
+  ASSERT_EQ(units.size(), static_cast<qsizetype>(std::size(expected))) << all.out;
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    const QJsonObject u = units[static_cast<qsizetype>(i)].toObject();
+    const auto& e = expected[i];
+    EXPECT_EQ(u["unit"], e.unit) << i;
+    EXPECT_EQ(u["line"], e.line) << e.unit;
+    EXPECT_EQ(u["interval_days"], e.interval) << e.unit;
+    EXPECT_EQ(u["days_left"], e.daysLeft) << e.unit;
+    EXPECT_EQ(u["overdue"], e.overdue) << e.unit;
+    if (e.daysLeft.isDouble()) {
+      EXPECT_EQ(u["due"], QString::fromStdString(Day(e.daysLeft.toInt()))) << e.unit;
+    }
+  }
+  EXPECT_EQ(units[1]["asset"], "QA-7");
+
+  const QJsonArray soon = ArrayOf(Run({"due", "--within", "10", "--json"}).out);
+  ASSERT_EQ(soon.size(), 3);  // S100, 80 days off, is left out
+  EXPECT_EQ(soon[2]["unit"], "NXR4/S400");
+  EXPECT_EQ(ArrayOf(Run({"due", "--within", "0", "--json"}).out).size(), 2);
+
+  const Outcome table = Run({"due"});
+  EXPECT_TRUE(Has(table.out, "QA-7")) << table.out;
+  EXPECT_TRUE(Has(table.out, Day(-10) + "  -10        OVERDUE")) << table.out;
+  EXPECT_TRUE(Has(table.out, "NEVER CALIBRATED")) << table.out;
+  const Outcome csv = Run({"due", "--csv"});
+  EXPECT_TRUE(Has(csv.out, "\r\nQA-7,QA-7,NXR4,S200,")) << csv.out;
+  EXPECT_TRUE(Has(csv.out, ",30," + Day(-10) + ",-10,yes\r\n")) << csv.out;
+
+  for (const Lines& bad : {Lines{"due", "--within", "soon"}, Lines{"due", "--within", "-1"},
+                           Lines{"due", "--csv", "--json"}, Lines{"due", "-p", "COM1"}})
+    EXPECT_EQ(Run(bad).status, 2) << bad.back();
+}
+
+TEST_F(Standards, SettingShowsSetsAndRefusesInWords) {
+  const struct {
+    Lines args;
+    int status;
+    const char* out;
+    const char* err;
+  } steps[] = {
+      {{"setting", "interval_days"}, 0, "365\n", ""},
+      {{"setting", "laboratory.name", "東京校正室"}, 0, "laboratory.name set to 東京校正室", ""},
+      {{"setting", "interval_days", "90", "--for", "NXR4/S100"}, 0, "for NXR4/S100 set to 90", ""},
+      {{"setting", "interval_days", "--for", "NXR4/S100"}, 0, "90\n", ""},
+      {{"setting", "interval_days", "--for", "NXR4/S200"}, 0, "365\n", ""},
+      {{"setting"}, 0, "interval_days --for NXR4/S100  90", ""},
+      {{"setting", "interval_days", "0"}, 2, "", "the interval '0' is not whole days"},
+      {{"setting", "interval_days", "1y"}, 2, "", "the interval '1y'"},
+      {{"setting", "colour", "red"}, 2, "", "'colour' is not laboratory.name"},
+      {{"setting", "laboratory.name", "x", "--for", "QA-1"}, 2, "", "--for goes only with"},
+      {{"setting", "a", "b", "c"}, 2, "", "unexpected 'c'"},
+      {{"setting", "--remove", "interval_days", "--for", "NXR4/S100"}, 0, "removed", ""},
+      {{"setting", "interval_days", "--for", "NXR4/S100"}, 0, "365\n", ""},
+  };
+  for (const auto& s : steps) {
+    const Outcome o = Run(s.args);
+    EXPECT_EQ(o.status, s.status) << Show(o);
+    EXPECT_TRUE(Has(o.out, s.out)) << Show(o);
+    EXPECT_TRUE(Has(o.err, s.err)) << Show(o);
+  }
+  const QJsonObject shown = JsonOf(Run({"setting", "--json"}).out);
+  EXPECT_EQ(shown["laboratory"].toObject()["name"], "東京校正室");
+  EXPECT_EQ(shown["interval_days"], 365);
+}
+
+// An asset tag or a certificate text is the user's: a spreadsheet opening the CSV must not
+// run it as a formula.
+TEST_F(Standards, CsvCellsOfFreeTextAreNoFormulas) {
+  fs::create_directories(RecordFile().parent_path());
+  std::ofstream(RecordFile()) << Line("load", true, 10, "S100", "=HYPERLINK(\"x\")");
+  const Outcome due = Run({"due", "--csv"});
+  ASSERT_EQ(due.status, 0) << Show(due);
+  EXPECT_TRUE(Has(due.out, "\r\n\"'=HYPERLINK(\"\"x\"\")\",\"'=HYPERLINK(\"\"x\"\")\",NXR4,S100,"))
+      << due.out;
+
+  ASSERT_EQ(
+      Run({"reference", "add", "W1", "--certificate", "+1+2", "--mass", "1 kg", "--due", Day(30)})
+          .status,
+      0);
+  EXPECT_EQ(Run({"reference", "list", "--csv"}).out,
+            "id,certificate,mass,due,in_date\r\nW1,'+1+2,1 kg," + Day(30) + ",yes\r\n");
+}
+
+}  // namespace
+}  // namespace ctltest

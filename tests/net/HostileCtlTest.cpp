@@ -1,0 +1,179 @@
+// nxr4ctl against device servers on 127.0.0.1 that send without end: its peak memory stays
+// within a few MB of a normal check measured in the same test, it ends within the limits
+// the tool keeps for a network port, with exit 1 or 3 and words naming the URL, and what
+// it dropped is told once in the trace.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "CtlFixture.h"
+#include "HostileServer.h"
+#include "Ser2Net.h"
+
+namespace nettest {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+using Clock = std::chrono::steady_clock;
+using Kind = HostileServer::Kind;
+
+// How far above a normal check's peak a hostile one may go: the held bytes are 8 KiB,
+// and the rest is the allocator's and the kernel's noise.
+constexpr long kMarginKb = 3 * 1024;
+
+struct Measured {
+  int status = -1;  // -1 when it had to be killed
+  std::string out;
+  std::string err;
+  long peakKb = 0;  // the child's ru_maxrss
+  long ms = 0;
+};
+
+std::string Show(const Measured& m) {
+  return "status " + std::to_string(m.status) + ", peak " + std::to_string(m.peakKb) + " KB, " +
+         std::to_string(m.ms) + " ms\nstdout: " + m.out + "\nstderr: " + m.err;
+}
+
+std::string Slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// nxr4ctl as the other tests run it (their port map and record, no display), its output
+// into files, reaped with wait4 for its own peak resident size.
+Measured RunMeasured(const fs::path& config, const Lines& args) {
+  const fs::path out = config / "measured.out";
+  const fs::path err = config / "measured.err";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (config / "data").c_str(), 1);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ::dup2(o, STDOUT_FILENO);
+    ::dup2(e, STDERR_FILENO);
+    std::vector<char*> argv = {const_cast<char*>(NXR4CTL_PATH)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(NXR4CTL_PATH, argv.data());
+    ::_exit(127);
+  }
+  Measured m;
+  const auto start = Clock::now();
+  rusage usage{};
+  int status = 0;
+  bool killed = false;
+  // Past the longest limit of a check (3 s connect, 2 s negotiation, its reads), with room.
+  const auto end = start + std::chrono::seconds(20);
+  while (::wait4(pid, &status, WNOHANG, &usage) != pid) {
+    if (Clock::now() > end) {
+      ::kill(pid, SIGKILL);
+      ::wait4(pid, &status, 0, &usage);
+      killed = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  m.ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  m.status = killed ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  m.peakKb = usage.ru_maxrss;
+  m.out = Slurp(out);
+  m.err = Slurp(err);
+  return m;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+struct Case {
+  const char* name;
+  Kind kind;
+  bool rfc2217;
+  bool agreeFirst;
+  int status;
+  const char* words;  // in standard error, right after the URL
+  bool dropped;       // the overrun is told, once on standard error and once in the trace
+  long maxMs;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class HostileCheck : public ctltest::CtlTest, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(HostileCheck, KeepsItsMemoryAndEndsInWordsNamingTheUrl) {
+  const Case& c = GetParam();
+  // A normal check through a real server first, measured the same way.
+  const std::string device = StartSim({"--detail", "N019"}, 1);
+  ASSERT_FALSE(device.empty());
+  Measured normal;
+  {
+    const Ser2Net good(Config() / "ser2net", device);
+    normal = RunMeasured(Config(), {"--port", good.Rfc2217Url(), "check"});
+  }
+  ASSERT_EQ(normal.status, 0) << Show(normal);
+  ASSERT_GT(normal.peakKb, 0);
+
+  const HostileServer server(c.kind, c.agreeFirst);
+  const std::string url = server.Url(c.rfc2217);
+  const fs::path trace = Config() / "hostile.trace";
+  const Measured m = RunMeasured(Config(), {"--port", url, "--trace", trace.string(), "check"});
+  EXPECT_EQ(m.status, c.status) << Show(m);
+  EXPECT_LT(m.ms, c.maxMs) << Show(m);
+  EXPECT_LE(m.peakKb, normal.peakKb + kMarginKb)
+      << "a normal check peaked at " << normal.peakKb << " KB\n"
+      << Show(m);
+  EXPECT_NE(m.err.find(url + c.words), std::string::npos) << Show(m);
+  const std::string dropped = url + ": the server sent more than 8192 bytes that were not read";
+  const std::string traced = Slurp(trace);
+  EXPECT_EQ(Count(m.err, dropped), c.dropped ? 1u : 0u) << Show(m);
+  EXPECT_EQ(Count(traced, dropped), c.dropped ? 1u : 0u) << traced;
+  // More than the port may hold: the limit, not the server, bounded what was kept.
+  EXPECT_GT(server.Sent(), 2u * 8192u) << "the server did not flood";
+  RecordProperty("normal_peak_kb", std::to_string(normal.peakKb));
+  RecordProperty("hostile_peak_kb", std::to_string(m.peakKb));
+  RecordProperty("hostile_ms", std::to_string(m.ms));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Network, HostileCheck,
+    ::testing::Values(
+        Case{"rfc2217_random_bytes", Kind::RandomBytes, true, false, 3,
+             " took the connection but never agreed to RFC 2217 within 2 s", true, 4000},
+        Case{"tcp_random_bytes", Kind::RandomBytes, false, false, 1,
+             ": the server sent more than 8192 bytes", true, 2000},
+        Case{"rfc2217_ff_run", Kind::FfRun, true, false, 3,
+             " took the connection but never agreed to RFC 2217 within 2 s", true, 4000},
+        Case{"tcp_ff_run", Kind::FfRun, false, false, 1, ": the server sent more than 8192 bytes",
+             true, 2000},
+        Case{"rfc2217_endless_subnegotiation", Kind::EndlessSubnegotiation, true, false, 3,
+             ": the server sent a malformed Telnet sequence", false, 2000},
+        Case{"rfc2217_endless_options", Kind::EndlessOptions, true, false, 3,
+             ": the server sent a malformed Telnet sequence", false, 2000},
+        Case{"rfc2217_endless_nops", Kind::EndlessNops, true, false, 3,
+             " took the connection but never agreed to RFC 2217 within 2 s", false, 4000},
+        Case{"rfc2217_flood_after_negotiation", Kind::Letters, true, true, 1,
+             ": the server sent more than 8192 bytes", true, 2000},
+        Case{"rfc2217_endless_subnegotiation_after_negotiation", Kind::EndlessSubnegotiation, true,
+             true, 1, ": the server sent a malformed Telnet sequence", false, 2000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace nettest
