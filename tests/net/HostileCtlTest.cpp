@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -61,6 +62,14 @@ Measured RunMeasured(const fs::path& config, const Lines& args) {
     ::setenv("XDG_DATA_HOME", (config / "data").c_str(), 1);
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
+    // Under AddressSanitizer freed memory is kept in quarantine, which would count every
+    // chunk the client ever received; without it the peak is what the client holds.
+    // Other builds ignore the setting.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string options =
+        (asan != nullptr && asan[0] != '\0' ? std::string(asan) + ":" : std::string()) +
+        "quarantine_size_mb=0";
+    ::setenv("ASAN_OPTIONS", options.c_str(), 1);
     const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ::dup2(o, STDOUT_FILENO);
