@@ -175,7 +175,7 @@ void OperationRecorder::Keep(const record::Record& done) {
 }
 
 void OperationRecorder::Write(TFormMain& form, const record::Record& done) {
-  const auto failure = record::AppendLine(options_.file, record::RecordLine(done));
+  const auto failure = record::AppendRecord(options_.file, done);
   if (!failure || told_) return;
   told_ = true;
   fw::MessageBox(&form, UnwritableRecordText(options_.file.string(), record::CauseText(*failure)),

@@ -15,16 +15,12 @@ namespace certificate {
 
 enum class Language { Japanese, English };
 
-// One line of the record with what the certificate needs of it beyond record::Record.
+// One line of the record with its place and bytes.
 struct Line {
   std::size_t number = 0;  // 1-based, as the history and the warnings count
-  std::string text;        // exact bytes, without the line end
+  std::string bytes;       // exact, but the LF: what its hash is of
   record::Record record;
-  std::optional<std::int64_t> seq;
 };
-
-// The line's seq, read from its own JSON.
-Line LineOf(std::size_t number, std::string text, record::Record record);
 
 // Settings known at a moment: from which line, read or written, and when.
 struct KnownSettings {

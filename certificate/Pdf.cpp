@@ -306,7 +306,7 @@ void Lay(Writer& w, const Certificate& c, const Texts& t) {
 
   w.Heading(t.recordLine);
   w.Row(t.line, std::to_string(c.session.load.number));
-  w.Row(t.seq, c.session.load.seq ? std::to_string(*c.session.load.seq) : t.noSeq);
+  w.Row(t.seq, r.seq ? std::to_string(*r.seq) : t.noSeq);
   w.Row(t.hash, c.hash);
 
   w.Signatures(t);

@@ -9,7 +9,7 @@ namespace ctl {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, Command>, 14> kCommands{{
+constexpr std::array<std::pair<const char*, Command>, 15> kCommands{{
     {"ports", Command::Ports},
     {"map", Command::Map},
     {"check", Command::Check},
@@ -23,6 +23,7 @@ constexpr std::array<std::pair<const char*, Command>, 14> kCommands{{
     {"reference", Command::Reference},
     {"setting", Command::Setting},
     {"due", Command::Due},
+    {"verify", Command::Verify},
     {"certificate", Command::Certificate},
 }};
 
@@ -75,6 +76,8 @@ void Apply(Invocation& inv, const std::string& name, const std::optional<std::st
     inv.within = *value;
   } else if (name == "--for") {
     inv.forUnit = *value;
+  } else if (name == "--expect-head") {
+    inv.expectHead = *value;
   } else if (name == "--out") {
     if (value->empty()) throw UsageError("--out: empty file name");
     inv.out = *value;
@@ -104,7 +107,8 @@ bool TakesValue(const std::string& name) {
          name == "--decimal-point" || name == "--rate" || name == "--operator" ||
          name == "--reference" || name == "--since" || name == "--unit" || name == "--operation" ||
          name == "--asset" || name == "--certificate" || name == "--mass" || name == "--due" ||
-         name == "--within" || name == "--for" || name == "--out" || name == "--lang";
+         name == "--within" || name == "--for" || name == "--expect-head" || name == "--out" ||
+         name == "--lang";
 }
 
 bool IsFlag(const std::string& name) {
@@ -135,12 +139,13 @@ void CheckFit(const Invocation& inv) {
   auto refuse = [&](bool given, const char* option) {
     if (given) throw UsageError(std::string(option) + " does not go with " + name);
   };
-  // Only the commands that talk to a unit are recorded; only history reads the record.
+  // Only the commands that talk to a unit are recorded; history and verify read it.
   const bool history = c == Command::History;
   const bool standards = c == Command::Reference || c == Command::Setting || c == Command::Due;
+  const bool verify = c == Command::Verify;
   const bool certificate = c == Command::Certificate;
   const bool local =
-      c == Command::Ports || c == Command::Map || history || standards || certificate;
+      c == Command::Ports || c == Command::Map || history || standards || verify || certificate;
   refuse(local && !inv.record, "--no-record");
   refuse(local && inv.operatorName.has_value(), "--operator");
   refuse(local && inv.reference.has_value(), "--reference");
@@ -159,6 +164,7 @@ void CheckFit(const Invocation& inv) {
       c == Command::Due;
   refuse(!history && !listing && inv.csv, "--csv");
   if (inv.csv && inv.json) throw UsageError("--csv and --json do not go together");
+  refuse(!verify && inv.expectHead.has_value(), "--expect-head");
   refuse(local && inv.portGiven, "--port");
   refuse(local && inv.speedGiven, "--speed");
   refuse(local && !inv.trace.empty(), "--trace");

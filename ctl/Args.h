@@ -20,6 +20,8 @@ enum class Command {
   Backup,
   Restore,
   History,
+  // the record's chain
+  Verify,
   // the station's standards
   Reference,
   Setting,
@@ -59,6 +61,8 @@ struct Invocation {
   std::optional<std::string> dueDate;
   std::optional<std::string> within;
   std::optional<std::string> forUnit;
+  // the record's chain: verify --expect-head SEQ:HASH
+  std::optional<std::string> expectHead;
   // certificate
   std::optional<std::string> out;     // --out FILE
   std::optional<std::string> lang;    // --lang ja|en

@@ -14,12 +14,12 @@
 #include "Due.h"
 #include "Exit.h"
 #include "Language.h"
-#include "LineHash.h"
 #include "PathText.h"
 #include "Reader.h"
 #include "RecordFile.h"
 #include "SafeSave.h"
 #include "Session.h"
+#include "Sha256.h"
 #include "Station.h"
 #include "Store.h"
 #include "Version.h"
@@ -77,19 +77,6 @@ std::optional<Wanted> WantedOf(const std::optional<std::string>& text, std::stri
   return std::nullopt;
 }
 
-// Whether a line's text holds "seq":N at its top level; parsed only where the text has it,
-// since a record holds many thousands of lines.
-bool HasSeq(std::string_view text, std::uint64_t seq) {
-  const std::string key = "\"seq\":" + std::to_string(seq);
-  for (std::size_t p = text.find(key); p != std::string_view::npos; p = text.find(key, p + 1)) {
-    const std::size_t end = p + key.size();
-    if (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) continue;
-    const certificate::Line full = certificate::LineOf(0, std::string(text), {});
-    return full.seq && static_cast<std::uint64_t>(*full.seq) == seq;
-  }
-  return false;
-}
-
 // The refusal's words for a line that is there but no successful load calibration.
 std::optional<std::string> Unfit(const record::Record& r, const std::string& name,
                                  const std::string& file) {
@@ -128,11 +115,13 @@ int RunCertificate(const Invocation& inv) {
   try {
     skipped = record::ScanRecords(path, [&](const record::Entry& e) {
       count = e.line;
-      const bool match = wanted->by == Wanted::By::LastGood
-                             ? e.record.operation == record::Operation::Load && e.record.ok
-                         : wanted->by == Wanted::By::Line ? e.line == wanted->n
-                                                          : HasSeq(e.text, wanted->n);
-      if (match) chosen = certificate::Line{e.line, std::string(e.text), e.record, {}};
+      const bool match =
+          wanted->by == Wanted::By::LastGood
+              ? e.record.operation == record::Operation::Load && e.record.ok
+          : wanted->by == Wanted::By::Line
+              ? e.line == wanted->n
+              : e.record.seq && static_cast<std::uint64_t>(*e.record.seq) == wanted->n;
+      if (match) chosen = certificate::Line{e.line, std::string(e.bytes), e.record};
     });
     for (const record::Skipped& s : skipped) count = std::max(count, s.line);
     if (chosen) {
@@ -146,10 +135,10 @@ int RunCertificate(const Invocation& inv) {
             lines.insert(lines.begin(), std::move(*before));
             before.reset();
           }
-          lines.push_back(certificate::Line{e.line, std::string(e.text), e.record, {}});
+          lines.push_back(certificate::Line{e.line, std::string(e.bytes), e.record});
         } else if (e.line < chosen->number && e.record.ok && e.record.settings &&
                    SameUnit(e.record, target)) {
-          before = certificate::Line{e.line, std::string(e.text), e.record, {}};
+          before = certificate::Line{e.line, std::string(e.bytes), e.record};
         }
       });
     }
@@ -180,7 +169,7 @@ int RunCertificate(const Invocation& inv) {
   if (const auto unfit = Unfit(chosen->record, name, file)) return Refuse(*unfit);
   std::size_t at = 0;
   while (at < lines.size() && lines[at].number != chosen->number) ++at;
-  if (at == lines.size() || lines[at].text != chosen->text)
+  if (at == lines.size() || lines[at].bytes != chosen->bytes)
     return Refuse(file + " changed while it was read; try again");
 
   const auto font = certificate::SystemFont();
@@ -189,9 +178,8 @@ int RunCertificate(const Invocation& inv) {
 
   certificate::Certificate c;
   c.session = certificate::FindSession(lines, at);
-  c.session.load = certificate::LineOf(chosen->number, chosen->text, chosen->record);
   const certificate::Line& load = c.session.load;
-  c.hash = certificate::LineHash(load.text);
+  c.hash = record::LineHash(load.bytes);
   c.number = certificate::ReportNumber(load, c.hash);
   // The laboratory and the unit's interval; a file that says something it cannot mean
   // would put a wrong due date on paper.
@@ -221,8 +209,8 @@ int RunCertificate(const Invocation& inv) {
   if (const auto failure = files::SaveWhole(out, pdf))
     return Refuse("cannot write " + out + ": " + *failure);
   std::printf("certificate %s: line %zu%s of %s, written to %s\n", c.number.c_str(), load.number,
-              load.seq ? (" (seq " + std::to_string(*load.seq) + ")").c_str() : "", file.c_str(),
-              out.c_str());
+              load.record.seq ? (" (seq " + std::to_string(*load.record.seq) + ")").c_str() : "",
+              file.c_str(), out.c_str());
   return kDone;
 }
 

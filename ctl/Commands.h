@@ -16,6 +16,8 @@ int RunMap(const Invocation& inv, Report& report);
 int RunUnit(const Invocation& inv, Report& report, const std::optional<record::Weight>& weight);
 // history: the record read back; writes its own output, never through a report.
 int RunHistory(const Invocation& inv);
+// verify: the record's chain checked; its own output too.
+int RunVerify(const Invocation& inv);
 // certificate: a PDF of one load calibration; writes its own output, never through a report.
 int RunCertificate(const Invocation& inv);
 

@@ -6,9 +6,10 @@ namespace ctl {
 enum Exit : int {
   kDone = 0,
   kUnitFailed = 1,    // silent, wrong answer, wrong identifier or "NG"
+  kBroken = 1,        // verify: the record's chain is broken
   kRefused = 2,       // usage error, or a value refused before anything was written
   kPortFailed = 3,    // the port could not be opened
-  kNotRecorded = 4,   // done, but the record could not be written
+  kNotRecorded = 4,   // done, but the record could not be written; or not read
   kSignalBase = 128,  // + the signal's number: 130 for Ctrl+C
 };
 

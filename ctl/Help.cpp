@@ -33,6 +33,11 @@ Commands:
                           spreadsheet, or the records as a JSON array; DATE such as
                           2025-05-01 or 2025-05-01T14:30 (local), DETAIL the unit's "V?"
                           answer, OP check, read, write, zero or load
+  verify [--expect-head SEQ:HASH] [--json]
+                          check every link of the calibration record's chain; prints
+                          the head (SEQ:HASH of the last line) to keep, or the first
+                          line where the chain breaks and what is wrong there;
+                          --expect-head: also that a head noted earlier is still there
   reference add ID --certificate TEXT --mass MASS --due DATE
                           register a test weight: ID letters, digits and -_., MASS
                           such as 20 kg or 500 g, DATE its due date, YYYY-MM-DD
@@ -53,9 +58,10 @@ Commands:
                           the record file, or seq:N for the line of seq N; FILE default
                           certificate-NUMBER.pdf here; Japanese unless --lang en or the
                           user's language is English
-Every command but ports, map, history, reference, setting, due and certificate starts
-with the connection check; one run is one operation, and one line in the calibration
-record when it sent anything (backup is recorded as a read, restore as a write).
+Every command but ports, map, history, verify, reference, setting, due and certificate
+starts with the connection check; one run is one operation, and one line in the
+calibration record when it sent anything (backup is recorded as a read, restore as a
+write).
 
 Options (before or after the command):
 )" + system.portOption +
@@ -73,6 +79,8 @@ Options (before or after the command):
                     refuses it once past its due date
       --asset TAG   the unit's asset tag, kept in the calibration record
       --no-record   leave this run out of the calibration record
+      --expect-head SEQ:HASH
+                    verify: the head an earlier verify printed
   -h, --help        this text
       --version     the version
 A VALUE that starts with '-' and a digit is a value, not an option; after "--" every
@@ -81,15 +89,15 @@ word is.
 Exit status:
   0    done
   1    the unit did not confirm, stayed silent, answered wrongly or refused ("NG");
-       ports --probe: no unit found
+       ports --probe: no unit found; verify: the chain is broken
   2    usage error, or a value refused before anything was written (write: nothing is
        sent at all; load: only the connection check and "D?" were sent)
   3    the port could not be opened (the message says why: )" +
          system.portFailed + R"()
   4    done, but the calibration record or the --trace file could not be written (the
-       message on standard error names the file and the cause); history, due,
-       certificate: the record could not be read; reference, setting: their file could
-       not be read or written
+       message on standard error names the file and the cause); history, due, verify,
+       certificate: the record could not be read (verify: or there is none);
+       reference, setting: their file could not be read or written
   130  interrupted by Ctrl+C (the port is released; the run is recorded as an error)
 A run that failed keeps its own status even when its record could not be written.
 

@@ -97,7 +97,7 @@ int RunRecorder::Finish(int status) {
 bool RunRecorder::WriteLocked(int status) {
   done_ = true;
   if (transcript_.Empty()) return true;  // nothing was sent: nothing to record
-  const auto failure = record::AppendLine(file_, record::RecordLine(BuildLocked(status)));
+  const auto failure = record::AppendRecord(file_, BuildLocked(status));
   if (!failure) return true;
   // On stderr also with --json: standard output stays the operation's own.
   std::fprintf(stderr, "nxr4ctl: cannot write the record %s: %s (%s)\n",

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
 
   // Before any report: its output is the records, with --json their array alone.
   if (inv.command == ctl::Command::History) return ctl::RunHistory(inv);
+  if (inv.command == ctl::Command::Verify) return ctl::RunVerify(inv);
   if (inv.command == ctl::Command::Reference) return ctl::RunReference(inv);
   if (inv.command == ctl::Command::Setting) return ctl::RunSetting(inv);
   if (inv.command == ctl::Command::Due) return ctl::RunDue(inv);

@@ -1,6 +1,7 @@
 #include "Reader.h"
 
 #include "ReaderBackEnd.h"
+#include "Sha256.h"
 
 namespace record {
 
@@ -18,7 +19,8 @@ std::vector<Skipped> ScanLines(std::string_view all, const EachRecord& each) {
   while (at < all.size()) {
     std::size_t end = all.find('\n', at);
     if (end == std::string_view::npos) end = all.size();
-    std::string_view line = all.substr(at, end - at);
+    const std::string_view bytes = all.substr(at, end - at);
+    std::string_view line = bytes;
     at = end + 1;
     ++number;
     if (line.ends_with('\r')) line.remove_suffix(1);
@@ -37,6 +39,7 @@ std::vector<Skipped> ScanLines(std::string_view all, const EachRecord& each) {
     }
     entry.line = number;
     entry.text = line;
+    entry.bytes = bytes;
     each(entry);
   }
   return skipped;
@@ -65,6 +68,10 @@ Records ReadRecords(const std::filesystem::path& file) {
   const auto loaded = reading::Load(file);
   if (!loaded) return {};
   return Collect(*loaded);
+}
+
+std::string HashOf(const Entry& entry) {
+  return LineHash(entry.bytes);
 }
 
 std::string WarningText(const std::filesystem::path& file, const Skipped& skipped) {

@@ -15,10 +15,17 @@
 namespace record {
 
 struct Entry {
-  std::size_t line = 0;   // 1-based
-  std::string_view text;  // the line as stored, without its line end; held by its Records
-  Record record;
+  std::size_t line = 0;  // 1-based
+  // Both held by its Records: the line as stored without its line end (LF or CR LF), and
+  // its exact bytes but the LF, which its hash is of.
+  std::string_view text;
+  std::string_view bytes;
+  Record record;  // record.seq and record.prev: its link, when it is chained
 };
+
+// The line's hash, as the next line's prev and a head hold it: SHA-256 of its bytes,
+// lowercase hex. A certificate prints it to point at its line.
+std::string HashOf(const Entry& entry);
 
 struct Skipped {
   std::size_t line = 0;

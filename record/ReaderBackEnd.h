@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Record.h"
+#include "RecordFields.h"
 
 // The reader's parts that depend on the system (getting the file's bytes) or on the JSON
 // library (what it needs behind the bytes, and parsing a line). Reader.cpp joins them.
@@ -38,6 +39,8 @@ class LineParser {
 
   // Fills r (a fresh record) when the line is one.
   Line Parse(std::string_view line, Record& r);
+  // Only the line's link (link.object: whether it is an object); false when it is no JSON.
+  bool ParseLink(std::string_view line, fields::LinkFields& link);
 
  private:
   struct State;

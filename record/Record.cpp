@@ -117,6 +117,10 @@ Json ToJson(const Record& r) {
                             {"mass", r.weight->mass},
                             {"due", r.weight->due}};
   }
+  if (r.seq) {
+    object["seq"] = *r.seq;
+    object["prev"] = OrNull(r.prev);
+  }
   switch (r.operation) {
     case Operation::Read:
       object["settings"] = SettingsJson(r.settings);

@@ -62,6 +62,11 @@ struct Record {
   std::optional<Settings> before;        // write: the settings known before it
   std::optional<std::string> load;       // load: the value as typed
   std::optional<std::string> fullScale;  // load: the unit's full-scale reply
+  // The line's link in the chain, set when it is appended (AppendRecord): its number, 1
+  // for the first chained line of a file, and the hash of the line before it (none on the
+  // first). A line from before the chain has neither.
+  std::optional<std::int64_t> seq;
+  std::optional<std::string> prev;
   friend bool operator==(const Record&, const Record&) = default;
 };
 

@@ -11,6 +11,8 @@
 // build reads a line alike. Json is the library's view of its value type V:
 //   static std::optional<std::string> Text(const V&);  a string; none for anything else
 //   static std::int64_t Number(const V&);              a number (CutShort a real); else 0
+//   static std::optional<std::int64_t> Whole(const V&);  a whole number in 64 bits; else none
+//   static bool Null(const V&);                        whether it is null
 //   static bool Fields(const V&, each);                each(key, value) of an object;
 //                                                      false when it is none
 //   static void Items(const V&, each);                 each(value) of an array, if one
@@ -117,6 +119,10 @@ bool RecordOf(const V& document, Record& r) {
       r.load = Json::Text(value);
     } else if (key == "full_scale") {
       r.fullScale = Json::Text(value);
+    } else if (key == "seq") {
+      r.seq = Json::Whole(value);
+    } else if (key == "prev") {
+      r.prev = Json::Text(value);
     }
   });
   if (!object || !time || !program || !operation || !result) return false;
@@ -128,6 +134,36 @@ bool RecordOf(const V& document, Record& r) {
   r.operation = *kind;
   r.ok = *result == "ok";
   return true;
+}
+
+// What the chain needs of a line, and no more: the chain's check reads every line of a
+// large record, and building whole records would cost it more than the hashing.
+struct LinkFields {
+  enum class Prev { Absent, Null, Text, Other };
+  bool object = false;  // a JSON object at all
+  bool hasSeq = false;
+  std::optional<std::int64_t> seq;  // none when given as anything but a whole number
+  Prev prevIs = Prev::Absent;
+  std::string prev;  // when it is text
+};
+
+template <class Json, class V>
+void LinkOf(const V& document, LinkFields& link) {
+  link.hasSeq = false;
+  link.seq.reset();
+  link.prevIs = LinkFields::Prev::Absent;
+  link.prev.clear();
+  link.object = Json::Fields(document, [&link](std::string_view key, const V& value) {
+    using Prev = LinkFields::Prev;
+    if (key == "seq") {
+      link.hasSeq = true;
+      link.seq = Json::Whole(value);
+    } else if (key == "prev") {
+      auto text = Json::Text(value);
+      link.prevIs = text ? Prev::Text : Json::Null(value) ? Prev::Null : Prev::Other;
+      link.prev = text ? std::move(*text) : std::string();
+    }
+  });
 }
 
 }  // namespace record::fields

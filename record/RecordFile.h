@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "FileKind.h"
+#include "Record.h"
 
 // Where the record lives and how a line gets into it without ever tearing another.
 namespace record {
@@ -30,6 +31,13 @@ std::string CauseText(const AppendFailure& failure);
 // missing; on Windows both take the rights of the folder they are in. A file left ending
 // in a torn line gets a line end first, so the torn line costs only itself. Nothing when
 // it worked.
+// The line goes in as given, outside the chain: for a record of a program's own, and for
+// tests and benchmarks that build a file as an older version wrote it.
 std::optional<AppendFailure> AppendLine(const std::filesystem::path& file, std::string_view line);
+
+// The record as a link of the chain: under the same lock, its seq and prev are set from
+// the file's tail (Chain.h), then it is appended as AppendLine does. What both programs
+// record goes in this way.
+std::optional<AppendFailure> AppendRecord(const std::filesystem::path& file, Record record);
 
 }  // namespace record

@@ -10,8 +10,8 @@ packages=(
   build-essential cmake ninja-build pkg-config scdoc
   qt6-base-dev qt6-base-dev-tools libqt6widgets6 libqt6network6 qt6-qpa-plugins
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
-  libgl-dev libxkbcommon-dev libxcb1-dev libsimdjson-dev nlohmann-json3-dev
-  libhpdf-dev libssl-dev # the certificate: its PDF, and the hash of its record line
+  libgl-dev libxkbcommon-dev libxcb1-dev libsimdjson-dev nlohmann-json3-dev libssl-dev
+  libhpdf-dev # the certificate's PDF
   fonts-ipafont-gothic
   xvfb xdotool x11-utils imagemagick
 )

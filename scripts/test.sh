@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the Linux programs, and the Windows programs
 # cross-built with MinGW-w64 and run under Wine against the Linux nxr4-sim.
-# With --sanitize: the Linux suite under ASan + UBSan (the Windows one is not run again).
+# With --sanitize: the Linux suite under ASan + UBSan (the Windows one is not run again),
+# then each fuzz target for a few seconds from its kept corpus (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,6 +22,11 @@ if [[ -n "$windows" ]]; then
   NXR4_SIM=$PWD/$dir/sim/nxr4-sim \
     ctest --test-dir "$windows" --output-on-failure --timeout 300 -j "$(nproc)" || status=$?
   WINEPREFIX=$windows/wineprefix wineserver -k 2>/dev/null || true
+fi
+if [[ "${1:-}" == "--sanitize" ]]; then
+  # Short: the kept corpus is replayed in full by the suite; this finds what a change
+  # broke near it. Longer runs are scripts/fuzz.sh's own.
+  bash scripts/fuzz.sh all "${NXR4_FUZZ_SECONDS:-5}" || status=$?
 fi
 bash scripts/check-format.sh || status=$?
 exit "$status"

@@ -59,8 +59,12 @@ std::optional<NetAddress> NetAddressOf(const std::string& name) {
     if (host.find(':') != std::string_view::npos) return std::nullopt;
   }
   if (host.empty() || !IsPortNumber(port)) return std::nullopt;
-  for (const char c : host)
+  for (const char c : host) {
     if (c == '/' || c == '@' || c == ' ' || c == '[' || c == ']') return std::nullopt;
+    // No host has a control character; a NUL would cut the name the resolver gets short.
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return std::nullopt;
+  }
   a.host = host;
   a.service = port;
   return a;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <utility>
 
+#include "Chain.h"
 #include "FileKindOf.h"
 #include "UniqueFd.h"
 
@@ -61,11 +62,15 @@ std::string CauseText(const AppendFailure& failure) {
   return words + std::strerror(failure.error);
 }
 
-std::optional<AppendFailure> AppendLine(const std::filesystem::path& file, std::string_view line) {
+namespace {
+
+// The file open for appending under its exclusive lock, made with its folders when missing.
+std::optional<AppendFailure> OpenLocked(const std::filesystem::path& file, nxr4::UniqueFd& fd) {
   if (auto failure = MakeFolders(file.parent_path())) return failure;
-  // Read as well as written: the last byte tells whether a crash left a torn line.
-  // Without waiting on a FIFO or a device, which are refused: a line written there is lost.
-  const nxr4::UniqueFd fd(
+  // Read as well as written: the tail tells whether a crash left a torn line, and where
+  // the chain stands. Without waiting on a FIFO or a device, which are refused: a line
+  // written there is lost.
+  fd = nxr4::UniqueFd(
       ::open(file.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600));
   if (fd.Get() < 0) return Failed("open");
   struct stat opened {};
@@ -75,18 +80,55 @@ std::optional<AppendFailure> AppendLine(const std::filesystem::path& file, std::
   while (::flock(fd.Get(), LOCK_EX) != 0) {
     if (errno != EINTR) return Failed("flock");
   }
+  return std::nullopt;
+}
+
+std::optional<AppendFailure> WriteSynced(int fd, bool torn, std::string_view line) {
   // Built by size and copy: GCC 12 at -O3 warns falsely (-Wrestrict) on "\n" + line.
-  const std::size_t lead = EndsTorn(fd.Get()) ? 1 : 0;
+  const std::size_t lead = torn ? 1 : 0;
   std::string whole(lead + line.size(), '\n');
   line.copy(whole.data() + lead, line.size());
-  const ssize_t written = ::write(fd.Get(), whole.data(), whole.size());
+  const ssize_t written = ::write(fd, whole.data(), whole.size());
   if (written < 0) return Failed("write");
   if (static_cast<std::size_t>(written) != whole.size()) {
     errno = ENOSPC;  // a short write on a regular file: the disk is full
     return Failed("write");
   }
-  if (::fdatasync(fd.Get()) != 0) return Failed("fdatasync");
+  if (::fdatasync(fd) != 0) return Failed("fdatasync");
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<AppendFailure> AppendLine(const std::filesystem::path& file, std::string_view line) {
+  nxr4::UniqueFd fd;
+  if (auto failure = OpenLocked(file, fd)) return failure;
+  return WriteSynced(fd.Get(), EndsTorn(fd.Get()), line);
+}
+
+std::optional<AppendFailure> AppendRecord(const std::filesystem::path& file, Record record) {
+  nxr4::UniqueFd fd;
+  if (auto failure = OpenLocked(file, fd)) return failure;
+  struct stat info {};
+  if (::fstat(fd.Get(), &info) != 0) return Failed("fstat");
+  const auto next = NextLinkOf(static_cast<std::uint64_t>(info.st_size),
+                               [&fd](std::uint64_t offset, std::size_t n, char* out) {
+                                 std::size_t done = 0;
+                                 while (done < n) {
+                                   const ssize_t got = ::pread(fd.Get(), out + done, n - done,
+                                                               static_cast<off_t>(offset + done));
+                                   if (got < 0 && errno == EINTR) continue;
+                                   // Cut short under the lock: by someone else's hand.
+                                   if (got == 0) errno = EIO;
+                                   if (got <= 0) return false;
+                                   done += static_cast<std::size_t>(got);
+                                 }
+                                 return true;
+                               });
+  if (!next) return Failed("read");
+  record.seq = next->seq;
+  record.prev = next->prev;
+  return WriteSynced(fd.Get(), next->torn, RecordLine(record));
 }
 
 }  // namespace record

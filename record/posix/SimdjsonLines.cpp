@@ -28,6 +28,14 @@ struct Simdjson {
     return 0;
   }
 
+  static std::optional<std::int64_t> Whole(dom::element value) {
+    std::int64_t number = 0;
+    if (value.get_int64().get(number) != simdjson::SUCCESS) return std::nullopt;
+    return number;
+  }
+
+  static bool Null(dom::element value) { return value.is_null(); }
+
   template <class Each>
   static bool Fields(dom::element value, Each&& each) {
     dom::object object;
@@ -59,6 +67,14 @@ Line LineParser::Parse(std::string_view line, Record& r) {
   if (state_->parser.parse(line.data(), line.size(), false).get(document) != simdjson::SUCCESS)
     return Line::NotJson;
   return fields::RecordOf<Simdjson>(document, r) ? Line::Record : Line::NotOurs;
+}
+
+bool LineParser::ParseLink(std::string_view line, fields::LinkFields& link) {
+  dom::element document;
+  if (state_->parser.parse(line.data(), line.size(), false).get(document) != simdjson::SUCCESS)
+    return false;
+  fields::LinkOf<Simdjson>(document, link);
+  return true;
 }
 
 Loaded CopyForParsing(std::string_view text) {

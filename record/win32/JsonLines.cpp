@@ -31,6 +31,18 @@ struct Nlohmann {
     return 0;
   }
 
+  static std::optional<std::int64_t> Whole(const json& value) {
+    if (value.is_number_unsigned()) {
+      const auto whole = value.get<std::uint64_t>();
+      if (whole > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
+      return static_cast<std::int64_t>(whole);
+    }
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    return std::nullopt;
+  }
+
+  static bool Null(const json& value) { return value.is_null(); }
+
   template <class Each>
   static bool Fields(const json& value, Each&& each) {
     if (!value.is_object()) return false;
@@ -99,6 +111,15 @@ Line LineParser::Parse(std::string_view line, Record& r) {
   WithinLimits builder(document);
   if (!json::sax_parse(line.begin(), line.end(), &builder)) return Line::NotJson;
   return fields::RecordOf<Nlohmann>(document, r) ? Line::Record : Line::NotOurs;
+}
+
+bool LineParser::ParseLink(std::string_view line, fields::LinkFields& link) {
+  if (line.starts_with("\xEF\xBB\xBF")) return false;
+  json document;
+  WithinLimits builder(document);
+  if (!json::sax_parse(line.begin(), line.end(), &builder)) return false;
+  fields::LinkOf<Nlohmann>(document, link);
+  return true;
 }
 
 Loaded CopyForParsing(std::string_view text) {

@@ -3,9 +3,12 @@
 // windows.h first: the others need its definitions.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 
+#include "Chain.h"
 #include "ErrorNames.h"
 #include "FileKindOf.h"
 #include "FileLock.h"
@@ -79,29 +82,86 @@ std::string CauseText(const AppendFailure& failure) {
   return words + nxr4::SystemWords(error);
 }
 
-std::optional<AppendFailure> AppendLine(const std::filesystem::path& file, std::string_view line) {
+namespace {
+
+// The file open for appending under its exclusive lock, made with its folders when missing.
+// Declared after the handle, the lock is let go before the handle closes.
+struct Opened {
+  nxr4::UniqueHandle handle;
+  std::optional<FileLock> lock;
+};
+
+std::optional<AppendFailure> OpenLocked(const fs::path& file, Opened& opened) {
   if (auto failure = MakeFolders(file.parent_path())) return failure;
   // Appending only, so that every write lands at the end whoever else writes; read as
-  // well, since the last byte tells whether a crash left a torn line.
-  const nxr4::UniqueHandle handle(::CreateFileW(file.c_str(), FILE_APPEND_DATA | FILE_READ_DATA,
-                                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!handle.Valid()) {
+  // well, since the tail tells whether a crash left a torn line and where the chain stands.
+  opened.handle = nxr4::UniqueHandle(::CreateFileW(file.c_str(), FILE_APPEND_DATA | FILE_READ_DATA,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!opened.handle.Valid()) {
     const DWORD error = ::GetLastError();
     if (IsFolder(file.c_str())) return AppendFailure{0, "open", FileKind::Folder};
     return Failed(error, "open");
   }
-  if (const auto kind = NonRegular(handle.Get())) return AppendFailure{0, "open", kind};
-  const FileLock lock(handle.Get(), FileLock::kExclusive);
-  if (!lock.Held()) return Failed(::GetLastError(), "LockFileEx");
-  std::string whole(EndsTorn(handle.Get()) ? 1 : 0, '\n');
+  if (const auto kind = NonRegular(opened.handle.Get())) return AppendFailure{0, "open", kind};
+  opened.lock.emplace(opened.handle.Get(), FileLock::kExclusive);
+  if (!opened.lock->Held()) return Failed(::GetLastError(), "LockFileEx");
+  return std::nullopt;
+}
+
+std::optional<AppendFailure> WriteSynced(HANDLE file, bool torn, std::string_view line) {
+  std::string whole(torn ? 1 : 0, '\n');
   whole.append(line);
   DWORD written = 0;
-  if (!::WriteFile(handle.Get(), whole.data(), static_cast<DWORD>(whole.size()), &written, nullptr))
+  if (!::WriteFile(file, whole.data(), static_cast<DWORD>(whole.size()), &written, nullptr))
     return Failed(::GetLastError(), "write");
   if (written != whole.size()) return Failed(ERROR_HANDLE_DISK_FULL, "write");
-  if (!::FlushFileBuffers(handle.Get())) return Failed(::GetLastError(), "FlushFileBuffers");
+  if (!::FlushFileBuffers(file)) return Failed(::GetLastError(), "FlushFileBuffers");
   return std::nullopt;
+}
+
+// Reads at an offset without moving the file's pointer, as pread does.
+bool ReadFileAt(HANDLE file, std::uint64_t offset, std::size_t n, char* out) {
+  std::size_t done = 0;
+  while (done < n) {
+    OVERLAPPED at{};
+    const std::uint64_t from = offset + done;
+    at.Offset = static_cast<DWORD>(from);
+    at.OffsetHigh = static_cast<DWORD>(from >> 32);
+    DWORD got = 0;
+    const auto chunk = static_cast<DWORD>(std::min<std::size_t>(n - done, 1 << 20));
+    if (!::ReadFile(file, out + done, chunk, &got, &at)) return false;
+    if (got == 0) {
+      ::SetLastError(ERROR_HANDLE_EOF);  // cut short under the lock: by someone else's hand
+      return false;
+    }
+    done += got;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<AppendFailure> AppendLine(const std::filesystem::path& file, std::string_view line) {
+  Opened opened;
+  if (auto failure = OpenLocked(file, opened)) return failure;
+  return WriteSynced(opened.handle.Get(), EndsTorn(opened.handle.Get()), line);
+}
+
+std::optional<AppendFailure> AppendRecord(const std::filesystem::path& file, Record record) {
+  Opened opened;
+  if (auto failure = OpenLocked(file, opened)) return failure;
+  const HANDLE handle = opened.handle.Get();
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(handle, &size)) return Failed(::GetLastError(), "GetFileSizeEx");
+  const auto next = NextLinkOf(static_cast<std::uint64_t>(size.QuadPart),
+                               [handle](std::uint64_t offset, std::size_t n, char* out) {
+                                 return ReadFileAt(handle, offset, n, out);
+                               });
+  if (!next) return Failed(::GetLastError(), "read");
+  record.seq = next->seq;
+  record.prev = next->prev;
+  return WriteSynced(handle, next->torn, RecordLine(record));
 }
 
 }  // namespace record

@@ -48,6 +48,7 @@ void NetReceiver::Hold(const std::uint8_t* bytes, std::size_t count) noexcept {
 
 std::size_t NetReceiver::Read(void* buffer, std::size_t count) noexcept {
   const std::size_t n = std::min(count, size_);
+  if (n == 0) return 0;  // a null buffer may come with a count of 0
   auto* out = static_cast<std::uint8_t*>(buffer);
   const std::size_t first = std::min(n, kHeldLimit - head_);
   std::memcpy(out, held_.data() + head_, first);

@@ -85,7 +85,7 @@ Line MakeLine(std::size_t number, record::Operation op, const char* utc, bool ok
 Certificate Sample() {
   Certificate c;
   c.session.load = MakeLine(9, record::Operation::Load, "2025-05-01T09:31:00.250Z");
-  c.session.load.seq = 42;
+  c.session.load.record.seq = 42;
   c.session.load.record.asset = "QA-0042";
   c.session.load.record.weight =
       record::Weight{"W-5KG-01", "JCSS 0123-45", "5.000 02 kg", "2026-03-31"};

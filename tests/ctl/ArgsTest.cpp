@@ -97,6 +97,11 @@ TEST(Args, UsageErrorsSayWhat) {
       {{"check", "--csv"}, "--csv does not go with check"},
       {{"history", "--csv", "--json"}, "--csv and --json do not go together"},
       {{"history", "S100"}, "unexpected 'S100' after history"},
+      {{"verify", "--no-record"}, "--no-record does not go with verify"},
+      {{"verify", "--since", "2025-05-01"}, "--since does not go with verify"},
+      {{"verify", "--speed", "auto"}, "--speed does not go with verify"},
+      {{"check", "--expect-head", "1:ab"}, "--expect-head does not go with check"},
+      {{"verify", "--expect-head"}, "--expect-head needs a value"},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -126,6 +131,11 @@ TEST(Args, RecordAndHistoryOptionsReachTheInvocation) {
   EXPECT_EQ(history.unit, "S100");
   EXPECT_EQ(history.operation, "zero");
   EXPECT_TRUE(ParseArgs({"history", "--csv"}).csv);
+
+  const Invocation verify = ParseArgs({"verify", "--expect-head=12:ab", "--json"});
+  EXPECT_EQ(verify.command, Command::Verify);
+  EXPECT_EQ(verify.expectHead, "12:ab") << "the head's form is verify's to check";
+  EXPECT_TRUE(verify.json);
 }
 
 TEST(Args, HelpAndVersionNeedNoCommand) {

@@ -84,6 +84,9 @@ TEST_F(CtlTest, RestoreRefusesABadFileBeforeSendingAnything) {
        "huge.json: larger than 64 KiB"},
       {"text.json", "full scale 50000\n", "is not a backup: "},
       {"list.json", "[1, 2]", "is not a backup: no JSON object"},
+      // Beyond a double: the JSON library's own exception, once not caught.
+      {"huge.json", R"({"decimal_point":1e+900,"rate_hz":"960","full_scale":"050000"})",
+       "is not a backup: number overflow"},
       {"large.json", R"({"decimal_point":0,"rate_hz":"960","full_scale":"600000"})",
        "full scale 600000 is too large"},
       {"rate.json", R"({"decimal_point":0,"rate_hz":"1000","full_scale":"050000"})", "rate '1000'"},

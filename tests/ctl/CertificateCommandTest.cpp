@@ -192,6 +192,8 @@ TEST_F(CertificateTest, ThePageHoldsTheRecordsValuesOfRealRunsFieldByField) {
       {"Seq", seq.empty() ? "(line from before the chain)" : seq},
       {"SHA-256", hash},
   };
+  // The paper points at its line as the chain does: the next line's link is this hash.
+  EXPECT_EQ(Text(records[4]["prev"]), hash);
   for (const auto& [label, value] : expected)
     EXPECT_EQ(One(rows, label), value) << label << "\n" << text;
   // The session's calibrations, each on its row with its line.

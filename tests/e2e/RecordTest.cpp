@@ -1,18 +1,25 @@
 // The window's calibration record and trace, from the real window against the simulated
 // unit: one line per operation that said something to the unit, with what it said, what
 // came back and how it ended.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include "E2eFixture.h"
 #include "Identity.h"
 #include "OperationRecord.h"
 #include "RecordFile.h"
+#include "Verify.h"
 #include "Version.h"
 
 namespace e2e {
@@ -398,6 +405,76 @@ TEST_F(WindowRecord, UnwritableRecordIsToldOnceAndChangesNothing) {
                                       "（ENOTDIR: Not a directory）");
   EXPECT_EQ(boxes.Seen()[0].caption, "NXR4 Cal");
   EXPECT_EQ(boxes.Seen()[0].icon, QMessageBox::Warning);
+}
+
+// nxr4ctl's exit status for its arguments, its output to /dev/null; -1 when it did not end
+// in time.
+int RunCtl(std::vector<std::string> args) {
+  args.insert(args.begin(), NXR4CTL_PATH);
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, NXR4CTL_PATH, &quiet, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  if (spawned != 0) return -1;
+  for (int waited = 0; waited < 3000; ++waited) {  // 30 s at most
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+// The window and nxr4ctl recording at the same moment, into the one record: every line
+// whole and every link right, whichever got the lock first.
+TEST_F(WindowRecord, WindowAndNxr4ctlAtOnceLeaveOneIntactChain) {
+  StartUnit();
+  simtest::SimProcess other(config.Path(), {"--com", "4"});
+  ASSERT_FALSE(other.WaitReady().empty()) << "the second nxr4-sim did not start";
+  Record();
+  Connect();
+  // The window reads for as long as nxr4ctl runs, so that each of its runs meets one.
+  constexpr int kRuns = 12;
+  int ctlFailures = 0;
+  std::atomic<bool> ctlDone = false;
+  std::thread ctl([&] {
+    for (int i = 0; i < kRuns; ++i)
+      if (RunCtl({"read", "-p", "COM4"}) != 0) ++ctlFailures;
+    ctlDone = true;
+  });
+  int reads = 0;
+  while (!ctlDone && reads < 1000) {
+    form->Button2->Click();
+    ++reads;
+    EXPECT_EQ(Status(), "設定読出し完了 ...") << reads;
+  }
+  ctl.join();
+  EXPECT_EQ(ctlFailures, 0);
+  EXPECT_GE(reads, 2);
+
+  const std::vector<QJsonObject> lines = Lines();
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(1 + reads + kRuns));  // the check first
+  int window = 0, nxr4ctl = 0;
+  for (const QJsonObject& line : lines) {
+    window += line["program"].toString() == "nxr4cal";
+    nxr4ctl += line["program"].toString() == "nxr4ctl";
+  }
+  EXPECT_EQ(window, 1 + reads);
+  EXPECT_EQ(nxr4ctl, kRuns);
+  const auto verdict = record::VerifyFile(record::RecordPath());
+  ASSERT_TRUE(verdict.has_value());
+  EXPECT_TRUE(verdict->Intact()) << verdict->broken->what;
+  EXPECT_EQ(verdict->begins, 1u);
+  ASSERT_TRUE(verdict->head.has_value());
+  EXPECT_EQ(verdict->head->seq, 1 + reads + kRuns);
+  EXPECT_TRUE(verdict->unlinked.empty());
 }
 
 // A trace that cannot be written: the operations and their record go on as without one,

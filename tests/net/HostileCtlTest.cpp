@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -28,7 +29,12 @@ using Kind = HostileServer::Kind;
 
 // How far above a normal check's peak a hostile one may go: the held bytes are 8 KiB,
 // and the rest is the allocator's and the kernel's noise.
+// AddressSanitizer adds shadow memory for every page the other paths touch.
+#ifdef __SANITIZE_ADDRESS__
+constexpr long kMarginKb = 8 * 1024;
+#else
 constexpr long kMarginKb = 3 * 1024;
+#endif
 
 struct Measured {
   int status = -1;  // -1 when it had to be killed
@@ -61,6 +67,14 @@ Measured RunMeasured(const fs::path& config, const Lines& args) {
     ::setenv("XDG_DATA_HOME", (config / "data").c_str(), 1);
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
+    // Under AddressSanitizer freed memory is kept in quarantine, which would count every
+    // chunk the client ever received; without it the peak is what the client holds.
+    // Other builds ignore the setting.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string options =
+        (asan != nullptr && asan[0] != '\0' ? std::string(asan) + ":" : std::string()) +
+        "quarantine_size_mb=0";
+    ::setenv("ASAN_OPTIONS", options.c_str(), 1);
     const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ::dup2(o, STDOUT_FILENO);

@@ -15,7 +15,7 @@ int AppendRecords(const std::filesystem::path& file, const std::string& tag, int
   r.commands.assign(200, "SON CZ " + tag);
   for (int i = 0; i < count; ++i) {
     r.message = std::to_string(i);
-    if (const auto failure = record::AppendLine(file, record::RecordLine(r))) {
+    if (const auto failure = record::AppendRecord(file, r)) {
       std::fprintf(stderr, "%s: %s\n", failure->step.c_str(), record::CauseText(*failure).c_str());
       return 1;
     }

@@ -56,6 +56,15 @@ TEST(ReaderLines, ValuesOfEveryTypeReadAlike) {
          r.commands = {"SON", "CZ"};
        }},
       {"commands that are no list", R"("commands":"SON")", [](Record&) {}},
+      {"a chained line's link", R"("seq":7,"prev":"ab12")",
+       [](Record& r) {
+         r.seq = 7;
+         r.prev = "ab12";
+       }},
+      {"the chain's first line", R"("seq":1,"prev":null)", [](Record& r) { r.seq = 1; }},
+      {"a seq that is no whole number is none", R"("seq":7.5,"prev":5)", [](Record&) {}},
+      {"a seq as text is none", R"("seq":"7")", [](Record&) {}},
+      {"a seq beyond 64 bits is none", R"("seq":18446744073709551615)", [](Record&) {}},
       {"settings that are no object", R"("settings":[2,"960","050000"],"before":null)",
        [](Record&) {}},
       {"settings with wrong and missing parts",

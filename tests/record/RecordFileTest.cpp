@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "Identity.h"
 #include "Reader.h"
 #include "RecordFile.h"
+#include "Verify.h"
 
 namespace record {
 namespace {
@@ -94,6 +96,52 @@ TEST(AppendLine, TornLastLineGetsItsEndFirst) {
   EXPECT_EQ(Content(file), "{\"a\":1}\n{\"time\":\"2025-05-0\n{\"a\":2}\n");
 }
 
+// What both programs record: chained, across a line a crash left torn, and after lines
+// an older version wrote.
+TEST(AppendRecord, ChainsAcrossATornLineAndAfterOlderLines) {
+  Scratch scratch;
+  const fs::path file = scratch.Path() / "nxr4cal" / "records.jsonl";
+  Record r;
+  r.time = Now();
+  r.program = "nxr4ctl";
+  r.operation = Operation::Check;
+  const std::string older = RecordLine(r);
+  ASSERT_FALSE(AppendLine(file, older).has_value());
+  ASSERT_FALSE(AppendRecord(file, r).has_value());
+  {
+    std::ofstream torn(file, std::ios::app | std::ios::binary);
+    torn << R"({"by_id":null,"comm)";
+  }
+  ASSERT_FALSE(AppendRecord(file, r).has_value());
+  const std::string content = Content(file);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < content.size();) {
+    const std::size_t end = content.find('\n', at);
+    ASSERT_NE(end, std::string::npos) << "every line ends";
+    lines.push_back(content.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0] + "\n", older) << "a line from before stays as it is";
+  EXPECT_EQ(lines[2], R"({"by_id":null,"comm)") << "the torn line only gets its line end";
+  const QJsonObject first = QJsonDocument::fromJson(QByteArray::fromStdString(lines[1])).object();
+  const QJsonObject third = QJsonDocument::fromJson(QByteArray::fromStdString(lines[3])).object();
+  EXPECT_EQ(first["seq"].toInteger(), 1);
+  EXPECT_TRUE(first["prev"].isNull());
+  EXPECT_EQ(third["seq"].toInteger(), 3);
+  // Qt's own SHA-256, not the library's, of the torn line's bytes.
+  EXPECT_EQ(third["prev"].toString(), QCryptographicHash::hash(QByteArray::fromStdString(lines[2]),
+                                                               QCryptographicHash::Sha256)
+                                          .toHex());
+  const auto verdict = VerifyFile(file);
+  ASSERT_TRUE(verdict.has_value());
+  EXPECT_TRUE(verdict->Intact()) << verdict->broken->what;
+  EXPECT_EQ(verdict->beforeChain, 1u);
+  ASSERT_EQ(verdict->unlinked.size(), 1u);
+  EXPECT_EQ(verdict->unlinked[0].kind, Unlinked::Torn);
+  EXPECT_TRUE(verdict->unlinked[0].held);
+}
+
 TEST(AppendLine, SaysWhyWhenItCannot) {
   Scratch scratch;
   std::ofstream(scratch.Path() / "nxr4cal") << "a file where the folder should be";
@@ -142,6 +190,17 @@ TEST(AppendLine, TwoProcessesAtOnceLeaveEveryLineWhole) {
   ASSERT_EQ(records.entries.size(), 2u * kEach);
   std::map<std::string, int> seen;
   for (const Entry& entry : records.entries) ++seen[entry.record.host + entry.record.message];
+  // Each line found its link under the same lock that kept the lines whole.
+  for (std::size_t i = 0; i < records.entries.size(); ++i) {
+    EXPECT_EQ(records.entries[i].record.seq, static_cast<std::int64_t>(i + 1));
+    if (i > 0) {
+      EXPECT_EQ(records.entries[i].record.prev, HashOf(records.entries[i - 1])) << i;
+    }
+  }
+  const auto verdict = VerifyFile(file);
+  ASSERT_TRUE(verdict.has_value());
+  EXPECT_TRUE(verdict->Intact()) << verdict->broken->what;
+  EXPECT_EQ(verdict->head->seq, 2 * kEach);
   for (const char* tag : {"A", "B"}) {
     for (int i = 0; i < kEach; ++i) {
       EXPECT_EQ((seen[std::string(tag) + std::to_string(i)]), 1) << tag << i;

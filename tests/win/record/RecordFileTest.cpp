@@ -18,6 +18,7 @@
 #include "TestFolder.h"
 #include "UniqueHandle.h"
 #include "Utf16.h"
+#include "Verify.h"
 
 namespace record {
 namespace {
@@ -217,6 +218,17 @@ TEST(AppendLine, TwoProcessesAtOnceLeaveEveryLineWhole) {
     ++seen[entry.record.host + entry.record.message];
     EXPECT_EQ(entry.record.commands.size(), 200u);
   }
+  // Each line found its link under the same lock that kept the lines whole.
+  for (std::size_t i = 0; i < records.entries.size(); ++i) {
+    EXPECT_EQ(records.entries[i].record.seq, static_cast<std::int64_t>(i + 1));
+    if (i > 0) {
+      EXPECT_EQ(records.entries[i].record.prev, HashOf(records.entries[i - 1])) << i;
+    }
+  }
+  const auto verdict = VerifyFile(file);
+  ASSERT_TRUE(verdict.has_value());
+  EXPECT_TRUE(verdict->Intact()) << verdict->broken->what;
+  EXPECT_EQ(verdict->head->seq, 2 * kEach);
   for (const char* tag : {"A", "B"}) {
     for (int i = 0; i < kEach; ++i) EXPECT_EQ((seen[tag + std::to_string(i)]), 1) << tag << i;
   }
