@@ -26,6 +26,9 @@ enum class Command {
   Reference,
   Setting,
   Due,
+  // the central record: central init|set|status, and shipping to it
+  Central,
+  Sync,
 };
 
 // What one run was asked to do, as the command line says it.
@@ -62,6 +65,10 @@ struct Invocation {
   std::optional<std::string> forUnit;
   // the record's chain: verify --expect-head SEQ:HASH
   std::optional<std::string> expectHead;
+  // the central record: history, due and verify read it (--central); one station's lines
+  // (history --station), or the station's name (central set --station)
+  bool central = false;
+  std::optional<std::string> station;
   std::vector<std::string> operands;  // the command's own, after its name
 };
 
