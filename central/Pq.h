@@ -6,14 +6,35 @@
 // table with its own addresses. The types and constants are libpq-fe.h's.
 #include <libpq-fe.h>
 
-#define NXR4_PQ_CALLS(X)                                                                          \
-  X(PQclear)                                                                                      \
-  X(PQconnectdbParams) X(PQconninfoFree) X(PQconninfoParse) X(PQerrorMessage) X(PQexec)           \
-      X(PQexecParams) X(PQfinish) X(PQfreemem) X(PQgetResult) X(PQgetisnull) X(PQgetlength)       \
-          X(PQgetvalue) X(PQhost) X(PQnfields) X(PQntuples) X(PQport) X(PQputCopyData)            \
-              X(PQputCopyEnd) X(PQresultErrorField) X(PQresultErrorMessage) X(PQresultStatus)     \
-                  X(PQsendQueryParams) X(PQsetClientEncoding) X(PQsetSingleRowMode) X(PQsslInUse) \
-                      X(PQstatus) X(PQuser)
+#define NXR4_PQ_CALLS(X)  \
+  X(PQclear)              \
+  X(PQconnectdbParams)    \
+  X(PQconninfoFree)       \
+  X(PQconninfoParse)      \
+  X(PQerrorMessage)       \
+  X(PQexec)               \
+  X(PQexecParams)         \
+  X(PQfinish)             \
+  X(PQfreemem)            \
+  X(PQgetResult)          \
+  X(PQgetisnull)          \
+  X(PQgetlength)          \
+  X(PQgetvalue)           \
+  X(PQhost)               \
+  X(PQnfields)            \
+  X(PQntuples)            \
+  X(PQport)               \
+  X(PQputCopyData)        \
+  X(PQputCopyEnd)         \
+  X(PQresultErrorField)   \
+  X(PQresultErrorMessage) \
+  X(PQresultStatus)       \
+  X(PQsendQueryParams)    \
+  X(PQsetClientEncoding)  \
+  X(PQsetSingleRowMode)   \
+  X(PQsslInUse)           \
+  X(PQstatus)             \
+  X(PQuser)
 
 namespace central {
 
