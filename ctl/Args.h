@@ -26,6 +26,7 @@ enum class Command {
   Reference,
   Setting,
   Due,
+  Certificate,
   // the central record: central init|set|status, and shipping to it
   Central,
   Sync,
@@ -65,6 +66,9 @@ struct Invocation {
   std::optional<std::string> forUnit;
   // the record's chain: verify --expect-head SEQ:HASH
   std::optional<std::string> expectHead;
+  // certificate
+  std::optional<std::string> out;     // --out FILE
+  std::optional<std::string> lang;    // --lang ja|en
   // the central record: history, due and verify read it (--central); one station's lines
   // (history --station), or the station's name (central set --station)
   bool central = false;

@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
   if (inv.command == ctl::Command::Reference) return ctl::RunReference(inv);
   if (inv.command == ctl::Command::Setting) return ctl::RunSetting(inv);
   if (inv.command == ctl::Command::Due) return ctl::RunDue(inv);
+  if (inv.command == ctl::Command::Certificate) return ctl::RunCertificate(inv);
   if (inv.command == ctl::Command::Central) return ctl::RunCentral(inv);
   if (inv.command == ctl::Command::Sync) return ctl::RunSync(inv);
 
