@@ -16,10 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Show(const Outcome& o) {
-  return "status " + std::to_string(o.status) + "\nout: " + o.out + "\nerr: " + o.err;
-}
-
 QJsonObject FileObject(const fs::path& file) {
   QFile in(QString::fromStdString(file.string()));
   if (!in.open(QIODevice::ReadOnly)) return {};

@@ -1,6 +1,6 @@
 #include "CtlFixture.h"
 
-#include "Collect.h"
+#include "TestName.h"
 
 #include <QJsonDocument>
 

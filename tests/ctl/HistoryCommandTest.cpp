@@ -20,10 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-std::string Show(const Outcome& o) {
-  return "status " + std::to_string(o.status) + "\nstdout: " + o.out + "\nstderr: " + o.err;
-}
-
 QJsonArray ArrayOf(const std::string& text) {
   return QJsonDocument::fromJson(QByteArray::fromStdString(text)).array();
 }

@@ -32,10 +32,6 @@ Lines Plus(Lines a, const Lines& b) {
   return a;
 }
 
-std::string Show(const Outcome& o) {
-  return "status " + std::to_string(o.status) + "\nstdout: " + o.out + "\nstderr: " + o.err;
-}
-
 Lines Strings(const QJsonValue& array) {
   Lines lines;
   for (const QJsonValue& v : array.toArray()) lines.push_back(v.toString().toStdString());

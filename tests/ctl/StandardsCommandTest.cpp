@@ -18,10 +18,6 @@ using Lines = std::vector<std::string>;
 
 const Lines kCheck = {"?", "U?", "V?"};
 
-std::string Show(const Outcome& o) {
-  return "status " + std::to_string(o.status) + "\nstdout: " + o.out + "\nstderr: " + o.err;
-}
-
 // Today's local date moved by days, YYYY-MM-DD.
 std::string Day(int days) {
   const std::time_t now = std::time(nullptr);

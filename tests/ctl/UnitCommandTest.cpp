@@ -27,10 +27,6 @@ Lines Plus(Lines a, const Lines& b) {
   return a;
 }
 
-std::string Show(const Outcome& o) {
-  return "status " + std::to_string(o.status) + "\nstdout: " + o.out + "\nstderr: " + o.err;
-}
-
 struct Success {
   const char* name;
   Lines sim;

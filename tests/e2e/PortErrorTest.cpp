@@ -4,7 +4,6 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Child.h"
 #include "E2eFixture.h"
 #include "Native.h"
 #include "SerialDrv.h"
@@ -99,17 +99,13 @@ TEST_F(PortError, WithoutAMapEntryTheDefaultDeviceIsNamed) {
 // found, named, and once it ends the port opens.
 TEST_F(PortError, AProgramThatHasThePortOpenIsNamed) {
   StartUnit();
-  posix_spawn_file_actions_t actions;
-  ASSERT_EQ(::posix_spawn_file_actions_init(&actions), 0);
-  ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, config.Entry(kCom).c_str(),
-                                     O_RDWR | O_NOCTTY, 0);
-  char sleepName[] = "sleep";
-  char seconds[] = "60";
-  char* const argv[] = {sleepName, seconds, nullptr};
-  pid_t holder = -1;
-  const int spawned = ::posix_spawnp(&holder, "sleep", &actions, nullptr, argv, environ);
-  ::posix_spawn_file_actions_destroy(&actions);
-  ASSERT_EQ(spawned, 0);
+  testsupport::Options sleeper;
+  sleeper.argv = {"sleep", "60"};
+  sleeper.in = testsupport::Stream::kFile;
+  sleeper.inFile = config.Entry(kCom);
+  sleeper.out = sleeper.err = testsupport::Stream::kInherit;
+  testsupport::Child sleep(std::move(sleeper));
+  const pid_t holder = sleep.Pid();
   // The port is taken once sleep runs under its own name.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   std::string name;
@@ -121,8 +117,7 @@ TEST_F(PortError, AProgramThatHasThePortOpenIsNamed) {
   CheckFailsWith("sleep（PID " + std::to_string(holder) + "）が使用中です：" +
                  config.Entry(kCom).string() + "（そのプログラムを終了してください）");
 
-  ::kill(holder, SIGTERM);
-  ::waitpid(holder, nullptr, 0);
+  sleep.End();
   form->CheckBtn->Click();
   EXPECT_EQ(Status(), "NXR4 ユニット接続確認できました : S100");
   EXPECT_EQ(Received(), (std::vector<std::string>{"?", "U?", "V?"}));

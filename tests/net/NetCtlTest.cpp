@@ -23,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using ctltest::JsonOf;
 using ctltest::Outcome;
+using ctltest::Show;
 using ctltest::ToolLines;
 using Lines = std::vector<std::string>;
 using Clock = std::chrono::steady_clock;
@@ -33,10 +34,6 @@ const Lines kUnit = {"--detail", "N019", "--calibration-time", "50"};
 Lines Plus(Lines a, const Lines& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
-}
-
-std::string Show(const Outcome& o) {
-  return "status " + std::to_string(o.status) + "\nstdout: " + o.out + "\nstderr: " + o.err;
 }
 
 class NetTest : public ctltest::CtlTest {
