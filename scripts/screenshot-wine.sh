@@ -30,7 +30,9 @@ cp -al "${made[-1]}" "$prefix"
 # The locale only for Wine: this shell could not find it (glibc reads LOCPATH from an
 # environment bash passes on, not from its own).
 wine_env=("${made[@]:0:${#made[@]}-1}")
-export WINEPREFIX=$prefix WINEDEBUG=-all
+source tests/win/wine-tmp.sh
+wine_prefix "$prefix"
+export WINEDEBUG=-all
 
 exec 3>"$scratch/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &

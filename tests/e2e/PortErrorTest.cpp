@@ -188,6 +188,12 @@ TEST_P(PortRights, AUserWithoutRightsIsToldWhatToDo) {
       testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "." +
       testing::UnitTest::GetInstance()->current_test_info()->name();
   const std::string self = fs::read_symlink("/proc/self/exe").string();
+  // Root's runtime folder is closed to the plain user, and without one Qt makes
+  // runtime-nobody in the temporary folder, where nothing would remove it.
+  const fs::path runtime = config.Path() / "runtime-nobody";
+  fs::create_directory(runtime);
+  ASSERT_EQ(::chown(runtime.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod(runtime.c_str(), 0700), 0);
 
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -198,7 +204,7 @@ TEST_P(PortRights, AUserWithoutRightsIsToldWhatToDo) {
     ::dup2(out, STDERR_FILENO);
     ::setenv(kLockedDeviceVariable, device.c_str(), 1);
     ::setenv("HOME", "/nonexistent", 1);
-    ::unsetenv("XDG_RUNTIME_DIR");  // root's, and closed to the plain user
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
       ::_exit(124);
     }

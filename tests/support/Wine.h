@@ -1,8 +1,8 @@
 #pragma once
 
 // Wine keeps a folder per prefix under TMPDIR (wine-XXXXXX/server-DEV-INODE) that outlives
-// its server. A prefix of a test's own therefore gets a TMPDIR of its own beside it, which
-// goes with the test's folder; every Wine program of that prefix must be given it.
+// its server. As tests/win/wine-tmp.sh has it, a prefix's TMPDIR is PREFIX.tmp beside it,
+// which goes with the test's folder; every Wine program of the prefix must be given it.
 #include <filesystem>
 
 #include "Child.h"

@@ -4,13 +4,15 @@
 # of it may go on using a display that is gone.
 # Usage: with-xvfb.sh COMMAND [ARG...]
 set -euo pipefail
+# shellcheck source=tests/win/wine-tmp.sh
+source "$(dirname "$0")/wine-tmp.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/nxr4-xvfb.XXXXXX")
 xvfb=
 # shellcheck disable=SC2317  # run by the EXIT trap
 cleanup() {
   if [[ -n ${XVFB_WINEPREFIX:-} ]]; then
-    WINEPREFIX=$XVFB_WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+    (wine_prefix "$XVFB_WINEPREFIX" && wineserver -k >/dev/null 2>&1) || true
   fi
   if [[ -n $xvfb ]]; then
     kill "$xvfb" 2>/dev/null || true
