@@ -1,7 +1,5 @@
 #include "CtlProcess.h"
 
-#include <QJsonDocument>
-
 #include <chrono>
 
 namespace ctltest {
@@ -45,12 +43,16 @@ Outcome RunCtl(const fs::path& config, const std::vector<std::string>& args) {
   return process.Finish();
 }
 
-QJsonObject JsonOf(const std::string& out) {
+Json At(const Json& object, const std::string& key) {
+  if (!object.is_object() || !object.contains(key)) return Json(Json::value_t::discarded);
+  return object.at(key);
+}
+
+Json JsonOf(const std::string& out) {
   // Exactly one line, and it is an object.
-  if (out.empty() || out.back() != '\n' || out.find('\n') != out.size() - 1) return {};
-  QJsonParseError error{};
-  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out), &error);
-  return doc.isObject() ? doc.object() : QJsonObject();
+  if (out.empty() || out.back() != '\n' || out.find('\n') != out.size() - 1) return Json::object();
+  Json doc = Json::parse(out, nullptr, false);
+  return doc.is_object() ? doc : Json::object();
 }
 
 }  // namespace ctltest

@@ -5,9 +5,8 @@
 // stderr captured (or stdout on a terminal), the exit status.
 #include <sys/types.h>
 
-#include <QJsonObject>
-
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,8 +39,14 @@ class CtlProcess {
 
 Outcome RunCtl(const std::filesystem::path& config, const std::vector<std::string>& args);
 
+using Json = nlohmann::json;
+
+// The value at key: one that is not there is no value at all, equal to nothing, null
+// included (where operator[] would make it null).
+Json At(const Json& object, const std::string& key);
+
 // The one JSON object of --json output; an empty object when the output is not exactly that.
-QJsonObject JsonOf(const std::string& out);
+Json JsonOf(const std::string& out);
 
 using testsupport::Exchanges;
 using testsupport::ToolLines;
