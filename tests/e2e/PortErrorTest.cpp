@@ -195,31 +195,27 @@ TEST_P(PortRights, AUserWithoutRightsIsToldWhatToDo) {
   ASSERT_EQ(::chown(runtime.c_str(), kNobody, kNobody), 0);
   ASSERT_EQ(::chmod(runtime.c_str(), 0700), 0);
 
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) ::_exit(125);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(out, STDERR_FILENO);
-    ::setenv(kLockedDeviceVariable, device.c_str(), 1);
-    ::setenv("HOME", "/nonexistent", 1);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-      ::_exit(124);
-    }
-    char* const argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()),
-                          nullptr};
-    ::execv(self.c_str(), argv);
-    ::_exit(126);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const int status = testsupport::InFork(
+      [&] {
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (out < 0) return 125;
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(out, STDERR_FILENO);
+        ::setenv(kLockedDeviceVariable, device.c_str(), 1);
+        ::setenv("HOME", "/nonexistent", 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+          return 124;
+        char* const argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()),
+                              nullptr};
+        ::execv(self.c_str(), argv);
+        return 126;
+      },
+      std::chrono::seconds(60));
   std::stringstream output;
   output << std::ifstream(log).rdbuf();
-  ASSERT_TRUE(WIFEXITED(status)) << output.str();
-  if (WEXITSTATUS(status) == 126) GTEST_SKIP() << "a plain user cannot run " << self << " here";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << output.str();
+  if (status == 126) GTEST_SKIP() << "a plain user cannot run " << self << " here";
+  EXPECT_EQ(status, 0) << output.str();
   EXPECT_NE(output.str().find("[  PASSED  ] 1 test."), std::string::npos) << output.str();
 
   // The unit itself was fine all along: root's window reaches it.

@@ -277,6 +277,27 @@ Outcome Run(Options options, std::chrono::milliseconds limit) {
   return child.Finish(limit);
 }
 
+int InFork(const std::function<int()>& body, std::chrono::milliseconds limit,
+           const std::function<void()>& meanwhile) {
+  const pid_t pid = ::fork();
+  if (pid < 0) throw Failed("fork");
+  if (pid == 0) ::_exit(body());
+  const auto deadline = Clock::now() + limit;
+  int status = 0;
+  while (::waitpid(pid, &status, WNOHANG) != pid) {
+    if (Clock::now() >= deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      return -1;
+    }
+    if (meanwhile)
+      meanwhile();
+    else
+      std::this_thread::sleep_for(5ms);
+  }
+  return StatusOf(status);
+}
+
 int Quietly(const Lines& argv, const Env& env, std::chrono::milliseconds limit) {
   Options o;
   o.argv = argv;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -111,6 +112,13 @@ pid_t ProcessInGroup(pid_t group, const std::string& name, std::chrono::millisec
 
 // Starts, finishes within limit, and gives the outcome.
 Outcome Run(Options options, std::chrono::milliseconds limit);
+
+// body run in a fork of the test program itself, where what matters is another process
+// (one that holds a port or a lock, or is another user): the status body returns, 128 + n
+// when a signal n ended it, -1 when it did not end within limit (it is killed then).
+// meanwhile is called while it runs, for a test whose event loop must go on.
+int InFork(const std::function<int()>& body, std::chrono::milliseconds limit,
+           const std::function<void()>& meanwhile = {});
 
 // The exit status of a helper program (cp, wineserver), its output dropped.
 int Quietly(const Lines& argv, const Env& env = {},

@@ -171,5 +171,33 @@ TEST(Child, WaitGivesNothingWhileItRunsAndEndStopsIt) {
   EXPECT_EQ(child.Wait(0ms), 128 + SIGTERM);
 }
 
+// A fork of the test program: what its body returned, a signal's 128 + n, and -1 with it
+// killed at the deadline, the caller's loop served meanwhile.
+TEST(Child, InForkGivesWhatTheBodyReturned) {
+  EXPECT_EQ(InFork([] { return 7; }, 5s), 7);
+  EXPECT_EQ(InFork(
+                [] {
+                  ::raise(SIGKILL);
+                  return 0;
+                },
+                5s),
+            128 + SIGKILL);
+  int served = 0;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(InFork(
+                [] {
+                  ::pause();
+                  return 0;
+                },
+                200ms,
+                [&] {
+                  ++served;
+                  std::this_thread::sleep_for(5ms);
+                }),
+            -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_GT(served, 0);
+}
+
 }  // namespace
 }  // namespace testsupport
