@@ -35,13 +35,7 @@ wintest::ChildOutcome RunChild(HANDLE out, const wchar_t* arguments = L"",
   return wintest::RunChild(arguments, options);
 }
 
-std::string ReadAll(HANDLE from) {
-  std::string bytes;
-  char buffer[4096];
-  DWORD n = 0;
-  while (::ReadFile(from, buffer, sizeof buffer, &n, nullptr) && n > 0) bytes.append(buffer, n);
-  return bytes;
-}
+using wintest::ReadAll;
 
 SECURITY_ATTRIBUTES Inheritable() {
   return SECURITY_ATTRIBUTES{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};

@@ -64,15 +64,15 @@ class Capture {
   UniqueHandle handle_;
 };
 
-std::string Drain(HANDLE pipe) {
+}  // namespace
+
+std::string ReadAll(HANDLE from) {
   std::string text;
   char chunk[4096];
   DWORD n = 0;
-  while (::ReadFile(pipe, chunk, sizeof chunk, &n, nullptr) && n > 0) text.append(chunk, n);
+  while (::ReadFile(from, chunk, sizeof chunk, &n, nullptr) && n > 0) text.append(chunk, n);
   return text;
 }
-
-}  // namespace
 
 ChildOutcome RunChild(const std::wstring& arguments, const ChildOptions& options) {
   const bool bare = options.output == Output::Given || options.output == Output::None;
@@ -130,7 +130,7 @@ ChildOutcome RunChild(const std::wstring& arguments, const ChildOptions& options
 
   ChildOutcome outcome;
   std::jthread drain;
-  if (pipeRead.Valid()) drain = std::jthread([&] { outcome.out = Drain(pipeRead.Get()); });
+  if (pipeRead.Valid()) drain = std::jthread([&] { outcome.out = ReadAll(pipeRead.Get()); });
   if (options.whileRunning) options.whileRunning(process);
   outcome.ended = ::WaitForSingleObject(child.Get(), 30000) == WAIT_OBJECT_0;
   if (!outcome.ended) {

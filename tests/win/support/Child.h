@@ -41,4 +41,7 @@ struct ChildOutcome {
 // The program with these arguments, as a Windows command line: quoted where it has to be.
 ChildOutcome RunChild(const std::wstring& arguments, const ChildOptions& options = {});
 
+// Everything from a file or a pipe until its end.
+std::string ReadAll(HANDLE from);
+
 }  // namespace wintest
