@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "CentralFixture.h"
+#include "Child.h"
 #include "SimProcess.h"
 
 namespace centraltest {
@@ -36,39 +37,21 @@ std::string ReadAll(const fs::path& file) {
 // nxr4ctl started without waiting, for a test that stops it or its server halfway.
 class Running {
  public:
-  Running(const Station& s, const std::vector<std::string>& args) {
-    std::vector<std::string> argv{NXR4CTL_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const auto env = s.Env();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int null = ::open("/dev/null", O_RDWR);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-      std::vector<char*> a;
-      for (auto& w : argv) a.push_back(w.data());
-      a.push_back(nullptr);
-      ::execv(a[0], a.data());
-      ::_exit(127);
-    }
-  }
-  ~Running() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      Wait();
-    }
-  }
-  void Kill() { ::kill(pid_, SIGKILL); }
-  int Wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
+  Running(const Station& s, const std::vector<std::string>& args) : child_(Options(s, args)) {}
+  void Kill() { child_.Signal(SIGKILL); }
+  int Wait() { return child_.Finish(std::chrono::seconds(120)).status; }
 
  private:
-  pid_t pid_ = -1;
+  static testsupport::Options Options(const Station& s, const std::vector<std::string>& args) {
+    testsupport::Options o;
+    o.argv = {NXR4CTL_PATH};
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
+    for (const auto& [name, value] : s.Env()) o.env.emplace_back(name, value);
+    o.out = testsupport::Stream::kNull;
+    o.err = testsupport::Stream::kNull;
+    return o;
+  }
+  testsupport::Child child_;
 };
 
 // Polls until the server holds more than `low` rows and fewer than `high`; false when

@@ -2,15 +2,16 @@
 // the number and "page n of m" on every page, the end mark on the last, the font embedded.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "Certificate.h"
 #include "CertificateFont.h"
+#include "Child.h"
 
 namespace certificate {
 namespace {
@@ -21,11 +22,13 @@ struct Tool {
 };
 
 Tool RunTool(const char* program, const QStringList& args) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::SeparateChannels);  // libharu's CMap draws warnings
-  p.start(program, args);
-  if (!p.waitForFinished(30000)) return {};
-  return {p.exitCode(), p.readAllStandardOutput().toStdString()};
+  testsupport::Options o;
+  o.argv = {program};
+  for (const QString& a : args) o.argv.push_back(a.toStdString());
+  o.err = testsupport::Stream::kNull;  // libharu's CMap draws warnings
+  const testsupport::Outcome done = testsupport::Run(std::move(o), std::chrono::seconds(30));
+  if (done.killed) return {};
+  return {done.status, done.out};
 }
 
 class PdfTest : public ::testing::Test {
