@@ -5,10 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -415,10 +413,10 @@ TEST_F(CentralTest, VerifyCentralShowsALineChangedLocallyAndACutTail) {
   EXPECT_EQ(cut.status, 1);
   EXPECT_TRUE(Has(cut.out, "cut: the local record ends before seq 8, 9, 10")) << cut.out;
   const Ran json = Ctl(s, {"verify", "--central", "--json"});
-  const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
-  EXPECT_EQ(object["result"].toString(), "broken");
-  EXPECT_EQ(object["missing"].toArray().size(), 3);
-  EXPECT_EQ(object["same"].toInt(), 7);
+  const nlohmann::json object = nlohmann::json::parse(json.out);
+  EXPECT_EQ(object.at("result"), "broken");
+  EXPECT_EQ(object.at("missing").size(), 3u);
+  EXPECT_EQ(object.at("same"), 7);
 }
 
 TEST_F(CentralTest, HistoryAndDueCentralReadEveryStation) {
@@ -446,19 +444,21 @@ TEST_F(CentralTest, HistoryAndDueCentralReadEveryStation) {
   for (const Case& c : cases) {
     const Ran r = Ctl(a, c.args);
     ASSERT_EQ(r.status, 0) << r.err;
-    const QJsonArray rows = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).array();
-    EXPECT_EQ(rows.size(), c.rows) << testing::PrintToString(c.args) << "\n" << r.out;
+    const nlohmann::json rows = nlohmann::json::parse(r.out);
+    EXPECT_EQ(rows.size(), static_cast<std::size_t>(c.rows))
+        << testing::PrintToString(c.args) << "\n"
+        << r.out;
   }
   // In time order across stations, and each line as its station wrote it.
   const Ran all = Ctl(a, {"history", "--central", "--json"});
-  const QJsonArray rows = QJsonDocument::fromJson(QByteArray::fromStdString(all.out)).array();
-  ASSERT_EQ(rows.size(), 6);
+  const nlohmann::json rows = nlohmann::json::parse(all.out);
+  ASSERT_EQ(rows.size(), 6u);
   // Minutes 0, 1, 1, 2, 2, 10; at the same minute bench1 before bench2.
   const char* details[] = {"S100", "S100", "S200", "S100", "S200", "S100"};
   for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(rows[i].toObject()["detail"].toString().toStdString(), details[i]) << i;
+    EXPECT_EQ(rows[i].at("detail"), details[i]) << i;
     if (i > 0) {
-      EXPECT_LE(rows[i - 1].toObject()["time"].toString(), rows[i].toObject()["time"].toString());
+      EXPECT_LE(rows[i - 1].at("time").get<std::string>(), rows[i].at("time").get<std::string>());
     }
   }
   const Ran csv = Ctl(a, {"history", "--central", "--csv", "--unit", "S200"});
