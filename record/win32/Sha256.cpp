@@ -8,14 +8,43 @@
 #include <limits>
 #include <stdexcept>
 
+#include "SystemLibrary.h"
 #include "UniqueObject.h"
 
 namespace record {
 
 namespace {
 
+// bcrypt.dll is loaded by the first hash, not at start: under Wine it brings GnuTLS and
+// a dozen Linux libraries with it, which most runs of nxr4ctl.exe never use.
+struct Cng {
+  nxr4::SystemLibrary dll{L"bcrypt.dll"};
+  decltype(&::BCryptOpenAlgorithmProvider) open =
+      dll.Get<decltype(::BCryptOpenAlgorithmProvider)>("BCryptOpenAlgorithmProvider");
+  decltype(&::BCryptCloseAlgorithmProvider) close =
+      dll.Get<decltype(::BCryptCloseAlgorithmProvider)>("BCryptCloseAlgorithmProvider");
+  decltype(&::BCryptHash) hash = dll.Get<decltype(::BCryptHash)>("BCryptHash");
+
+  Cng() { dll.Pin(); }
+  bool Complete() const { return open && close && hash; }
+};
+
+const Cng& TheCng() {
+  static const Cng cng;
+  return cng;
+}
+
+const Cng& LoadedCng() {
+  const Cng& cng = TheCng();
+  if (!cng.Complete())
+    throw std::runtime_error(cng.dll.Loaded() ? "BCrypt: bcrypt.dll lacks a call the chain needs"
+                                              : "BCrypt: cannot load bcrypt.dll");
+  return cng;
+}
+
+// Only an algorithm that was opened is closed, so the calls are there.
 void CloseAlgorithm(BCRYPT_ALG_HANDLE algorithm) {
-  ::BCryptCloseAlgorithmProvider(algorithm, 0);
+  if (const auto close = TheCng().close) close(algorithm, 0);
 }
 
 using UniqueAlgorithm = nxr4::UniqueObject<BCRYPT_ALG_HANDLE, CloseAlgorithm>;
@@ -28,8 +57,7 @@ struct Sha256::State {
 
 Sha256::Sha256() : state_(std::make_unique<State>()) {
   BCRYPT_ALG_HANDLE algorithm = nullptr;
-  if (!BCRYPT_SUCCESS(
-          ::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)))
+  if (!BCRYPT_SUCCESS(LoadedCng().open(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0)))
     throw std::runtime_error("BCrypt: no SHA-256");
   state_->algorithm.Reset(algorithm);
 }
@@ -43,9 +71,9 @@ Digest Sha256::Of(std::string_view bytes) {
   if (bytes.size() > std::numeric_limits<ULONG>::max())
     throw std::runtime_error("BCrypt: a line too long to hash");
   auto* input = reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data()));
-  if (!BCRYPT_SUCCESS(::BCryptHash(state_->algorithm.Get(), nullptr, 0, input,
-                                   static_cast<ULONG>(bytes.size()), digest.data(),
-                                   static_cast<ULONG>(digest.size()))))
+  if (!BCRYPT_SUCCESS(LoadedCng().hash(state_->algorithm.Get(), nullptr, 0, input,
+                                       static_cast<ULONG>(bytes.size()), digest.data(),
+                                       static_cast<ULONG>(digest.size()))))
     throw std::runtime_error("BCrypt: SHA-256 failed");
   return digest;
 }
