@@ -59,7 +59,8 @@ pid_t ProcessInGroup(pid_t group, const std::string& name, std::chrono::millisec
       std::getline(comm, text);
       if (text == name) return pid;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Often: a Windows program that fails at once lives for a few milliseconds only.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return -1;
 }
