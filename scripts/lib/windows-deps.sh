@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Cross-builds the C libraries the Windows programs link that Debian ships for the host
+# only: zlib and libharu (the certificate's PDF), static, from Debian's own source
+# packages, with the MinGW-w64 toolchain of the build. They go to DIR/deps/prefix; once
+# there, a later run changes nothing and fetches nothing.
+# Usage: windows-deps.sh BUILD_DIR
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:?usage: windows-deps.sh BUILD_DIR}
+mkdir -p "$build"
+deps=$(cd "$build" && pwd)/deps
+prefix=$deps/prefix
+stamp=$prefix/.built
+
+fail() {
+  echo "windows-deps: $*" >&2
+  exit 1
+}
+
+# The stamp names what was built: a changed list of packages builds again.
+want="zlib libharu"
+if [[ -f "$stamp" && "$(cat "$stamp")" == "$want" ]]; then
+  echo "$prefix"
+  exit 0
+fi
+
+# apt-get source with apt's state of its own: the machine's own Debian sources, as deb-src,
+# and lists, cache and status under deps/apt, so that the system's apt is not touched.
+apt=$deps/apt
+mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/sources.list.d"
+: >"$apt/status"
+: >"$apt/sources.list"
+if [[ -f /etc/apt/sources.list ]]; then
+  sed -n 's/^[[:space:]]*deb[[:space:]]\+/deb-src /p' /etc/apt/sources.list >"$apt/sources.list"
+fi
+rm -f "$apt/sources.list.d/"*
+for f in /etc/apt/sources.list.d/*.sources /etc/apt/sources.list.d/*.list; do
+  [[ -f "$f" ]] || continue
+  case $f in
+    *.sources) sed 's/^Types:.*/Types: deb-src/' "$f" >"$apt/sources.list.d/$(basename "$f")" ;;
+    *.list) sed -n 's/^[[:space:]]*deb[[:space:]]\+/deb-src /p' "$f" \
+      >"$apt/sources.list.d/$(basename "$f")" ;;
+  esac
+done
+cat >"$apt/apt.conf" <<EOF
+Dir::State "$apt";
+Dir::State::Lists "$apt/lists";
+Dir::State::status "$apt/status";
+Dir::Cache "$apt/cache";
+Dir::Etc::SourceList "$apt/sources.list";
+Dir::Etc::SourceParts "$apt/sources.list.d";
+Debug::NoLocking "true";
+APT::Sandbox::User "$(id -un)";
+EOF
+export APT_CONFIG=$apt/apt.conf
+
+src=$deps/src
+mkdir -p "$src"
+# Source package NAME unpacked once into src/NAME-*; prints its folder.
+fetch() {
+  local name=$1 dir
+  dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name "$name-*" | head -n 1)
+  if [[ -z "$dir" ]]; then
+    if [[ ! -f "$apt/.updated" ]]; then
+      apt-get update -qq >"$apt/update.log" 2>&1 ||
+        fail "apt-get update for the Debian sources failed (see $apt/update.log)"
+      touch "$apt/.updated"
+    fi
+    (cd "$src" && apt-get source -qq "$name" >"$apt/source-$name.log" 2>&1) ||
+      fail "apt-get source $name failed (see $apt/source-$name.log)"
+    dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name "$name-*" | head -n 1)
+    [[ -n "$dir" ]] || fail "apt-get source $name left no folder in $src"
+  fi
+  echo "$dir"
+}
+
+jobs=$(nproc)
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
+  -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_PREFIX_PATH="$prefix"
+  -DCMAKE_FIND_ROOT_PATH="$prefix;/usr/x86_64-w64-mingw32" -DBUILD_SHARED_LIBS=OFF)
+
+zlib=$(fetch zlib)
+cmake -S "$zlib" -B "$deps/zlib-build" "${common[@]}" >"$deps/zlib-build.log" 2>&1 ||
+  fail "zlib: configure failed (see $deps/zlib-build.log)"
+cmake --build "$deps/zlib-build" --parallel "$jobs" --target zlibstatic >>"$deps/zlib-build.log" 2>&1 ||
+  fail "zlib: build failed (see $deps/zlib-build.log)"
+# zlib's own install puts the DLL's pieces in too; only the static library and its headers.
+mkdir -p "$prefix/lib" "$prefix/include"
+cp "$deps/zlib-build/libzlibstatic.a" "$prefix/lib/libz.a"
+cp "$zlib/zlib.h" "$deps/zlib-build/zconf.h" "$prefix/include/"
+
+haru=$(fetch libharu)
+# Without PNG: the source's stale hpdf_config.h asks for png.h otherwise.
+cmake -S "$haru" -B "$deps/libharu-build" "${common[@]}" \
+  -DLIBHPDF_SHARED=OFF -DLIBHPDF_STATIC=ON -DLIBHPDF_EXAMPLES=OFF \
+  -DZLIB_INCLUDE_DIR="$prefix/include" -DZLIB_LIBRARY="$prefix/lib/libz.a" \
+  -DCMAKE_DISABLE_FIND_PACKAGE_PNG=ON \
+  -DCMAKE_C_FLAGS="-DLIBHPDF_HAVE_NOPNGLIB -DHPDF_NOPNGLIB" \
+  >"$deps/libharu-build.log" 2>&1 || fail "libharu: configure failed (see $deps/libharu-build.log)"
+cmake --build "$deps/libharu-build" --parallel "$jobs" >>"$deps/libharu-build.log" 2>&1 ||
+  fail "libharu: build failed (see $deps/libharu-build.log)"
+cmake --install "$deps/libharu-build" >>"$deps/libharu-build.log" 2>&1 ||
+  fail "libharu: install failed (see $deps/libharu-build.log)"
+echo "$want" >"$stamp"
+echo "$prefix"
