@@ -6,11 +6,14 @@ namespace nxr4 {
 
 // A shared library loaded when the call that needs it is first made. Linked instead, it
 // is loaded and initialised at every start: libcrypto alone cost nxr4ctl 0.7 ms there,
-// half its start, on runs that write no record line.
+// half its start, on runs that hash nothing.
 class SharedLibrary {
  public:
   // name is a soname ("libcrypto.so.3"): the ABI the declarations were compiled against.
-  explicit SharedLibrary(const char* name) : handle_(::dlopen(name, RTLD_NOW | RTLD_LOCAL)) {}
+  // Kept to the process's end, whatever dlclose does: a table of its calls held in a static
+  // may still be used by objects destroyed after it.
+  explicit SharedLibrary(const char* name)
+      : handle_(::dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {}
   ~SharedLibrary() {
     if (handle_ != nullptr) ::dlclose(handle_);
   }
