@@ -94,6 +94,9 @@ TEST_P(HostileCheck, KeepsItsMemoryAndEndsInWordsNamingTheUrl) {
   Outcome normal;
   {
     const Ser2Net good(Config() / "ser2net", device);
+    // The measured line is the record's second, as the hostile run's is the third: both link
+    // theirs to the one before, and so both load the hash library.
+    ASSERT_EQ(RunMeasured(Config(), {"--port", good.Rfc2217Url(), "check"}).status, 0);
     normal = RunMeasured(Config(), {"--port", good.Rfc2217Url(), "check"});
   }
   ASSERT_EQ(normal.status, 0) << Show(normal);

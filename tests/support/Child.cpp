@@ -267,7 +267,8 @@ pid_t ProcessInGroup(pid_t group, const std::string& name, std::chrono::millisec
       std::getline(comm, text);
       if (text == name) return pid;
     }
-    std::this_thread::sleep_for(20ms);
+    // Often: a Windows program that fails at once lives for a few milliseconds only.
+    std::this_thread::sleep_for(2ms);
   }
   return -1;
 }
