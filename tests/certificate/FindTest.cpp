@@ -170,14 +170,15 @@ std::vector<Row> Sitting(std::int64_t seq, int minute = 0) {
 }
 
 // Sittings on four units in turn, a minute apart, one line each: many, for the halving.
-std::vector<Row> Station(int count, std::int64_t firstSeq, int firstMinute = 0) {
+std::vector<Row> Station(int count, std::int64_t firstSeq, int firstMinute = 0,
+                         const std::string& units = "S10") {
   static const Operation kOps[] = {Operation::Check, Operation::Read, Operation::Write,
                                    Operation::Zero, Operation::Load};
   std::vector<Row> rows;
   for (int i = 0; i < count; ++i) {
     const Operation op = kOps[i % 5];
     const bool settings = op == Operation::Read || op == Operation::Write;
-    rows.push_back({firstMinute + i, op, true, "S10" + std::to_string((i / 5) % 4),
+    rows.push_back({firstMinute + i, op, true, units + std::to_string((i / 5) % 4),
                     settings ? "020000" : "", firstSeq ? firstSeq + i : 0});
   }
   return rows;
@@ -226,7 +227,7 @@ TEST(Find, ChoosesTheLineAndTheSessionTheWholeFileWould) {
         {ByLine(9), 0}}},
       {"the settings as found hours before, other units' lines between",
        Join({{{0, Operation::Read, true, "S100", "040000", 1}},
-             Station(40, 2, 60),
+             Station(40, 2, 60, "S20"),
              {{700, Operation::Check, true, "S100", "", 42},
               {701, Operation::Zero, true, "S100", "", 43},
               {702, Operation::Load, true, "S100", "", 44}}}),
@@ -289,6 +290,14 @@ TEST(Find, ChoosesTheLineAndTheSessionTheWholeFileWould) {
                                                         all.begin())]
                                .bytes)
             << "line " << l.number << " numbered as in the file";
+      // What it keeps is what the session's span holds, and the line with the settings.
+      std::size_t within = 0;
+      for (const Line& l : all) {
+        const auto apart = l.record.time > chosen.record.time ? l.record.time - chosen.record.time
+                                                              : chosen.record.time - l.record.time;
+        within += apart <= kSessionSpan;
+      }
+      EXPECT_LE(found.lines.size(), within + 1);
       if (chosen.record.operation == Operation::Load)
         ExpectSameSession(FindSession(found.lines, *found.at), FindSession(all, *oracle));
     }
