@@ -48,6 +48,7 @@ CtlProcess::CtlProcess(const fs::path& config, const std::vector<std::string>& a
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     // Each test's runs keep their calibration record beside its port map.
     ::setenv("XDG_DATA_HOME", (config / "data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (config / "cache").c_str(), 1);
     // Proof that no display is needed: none is there.
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
