@@ -102,7 +102,9 @@ std::vector<Line> Around(record::RecordLines& file, const Place& chosen) {
       continue;
     }
     // What the unit held before: the first of its lines with settings found on the way.
-    if (r.ok && r.settings && SameUnit(r, target)) {
+    const bool tells =
+        r.operation == record::Operation::Read || r.operation == record::Operation::Write;
+    if (r.ok && r.settings && tells && SameUnit(r, target)) {
       before.push_back(Keep(e));
       break;
     }
@@ -122,7 +124,6 @@ std::vector<Line> Around(record::RecordLines& file, const Place& chosen) {
 
 Found Find(record::RecordLines& file, const Wanted& wanted) {
   Found found;
-  found.lastLine = file.LastLine();
   std::optional<Place> chosen;
   switch (wanted.by) {
     case Wanted::By::LastGood:
@@ -147,6 +148,7 @@ Found Find(record::RecordLines& file, const Wanted& wanted) {
             break;
         }
       }
+      if (!chosen && !found.notRecord) found.lastLine = file.LastLine();
       break;
   }
   if (!chosen) return found;

@@ -25,7 +25,7 @@ struct Found {
   // settings, wherever it is; what FindSession needs.
   std::vector<Line> lines;
   std::optional<std::string> notRecord;  // By::Line: why that line is no record
-  std::size_t lastLine = 0;              // the file's last line that is not blank
+  std::size_t lastLine = 0;  // By::Line, no such line: the file's last that is not blank
 };
 
 // Reads only what the line asked for needs: the last good load is searched from the end,
