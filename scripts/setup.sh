@@ -10,7 +10,7 @@ packages=(
   build-essential cmake ninja-build pkg-config scdoc
   qt6-base-dev qt6-base-dev-tools libqt6widgets6 libqt6network6 qt6-qpa-plugins
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
-  libgl-dev libxkbcommon-dev libxcb1-dev libsimdjson-dev nlohmann-json3-dev libssl-dev
+  libgl-dev libxkbcommon-dev libxcb1-dev libsimdjson-dev nlohmann-json3-dev libssl-dev libpq-dev
   libhpdf-dev # the certificate's PDF
   fonts-ipafont-gothic
   xvfb xdotool x11-utils imagemagick
@@ -21,6 +21,7 @@ if [[ "${1:-}" == "--test" ]]; then
     openbox libxcb-xtest0-dev
     at-spi2-core python3-pyatspi dbus-daemon dbus-bin
     python3 python3-serial ser2net
+    postgresql # the throwaway clusters of the central record's tests
     clang libclang-rt-14-dev clang-format
     desktop-file-utils librsvg2-bin
     appstream lintian devscripts

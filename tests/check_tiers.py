@@ -7,7 +7,7 @@ import json
 import subprocess
 import sys
 
-TIERS = {"unit", "process", "desktop", "net", "wine", "package", "fuzz"}
+TIERS = {"unit", "process", "desktop", "net", "db", "wine", "package", "fuzz"}
 
 
 def main():

@@ -71,6 +71,10 @@ int main(int argc, char** argv) {
     Fail("no Wine prefix at " + base);
   if (Shell("cp -al '" + base + "' '" + prefix.string() + "'") != 0) Fail("cannot copy the prefix");
   ::setenv("WINEPREFIX", prefix.c_str(), 1);
+  // Where wine-run.sh keeps the prefix's server folder (tests/win/wine-tmp.sh): the direct
+  // wine runs below must find the same server.
+  fs::create_directories(prefix.string() + ".tmp");
+  ::setenv("TMPDIR", (prefix.string() + ".tmp").c_str(), 1);
   ::setenv("WINEDEBUG", "-all", 1);
   // Up before the first figure: the server, the services and the record's folder.
   Shell("'" + run + "' '" + prefix.string() + "' cmd /c exit >/dev/null 2>&1");

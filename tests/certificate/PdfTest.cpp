@@ -4,9 +4,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -14,6 +14,7 @@
 
 #include "Certificate.h"
 #include "CertificateFont.h"
+#include "Child.h"
 #include "CompactFont.h"
 
 namespace certificate {
@@ -25,11 +26,13 @@ struct Tool {
 };
 
 Tool RunTool(const char* program, const QStringList& args) {
-  QProcess p;
-  p.setProcessChannelMode(QProcess::SeparateChannels);  // libharu's CMap draws warnings
-  p.start(program, args);
-  if (!p.waitForFinished(30000)) return {};
-  return {p.exitCode(), p.readAllStandardOutput().toStdString()};
+  testsupport::Options o;
+  o.argv = {program};
+  for (const QString& a : args) o.argv.push_back(a.toStdString());
+  o.err = testsupport::Stream::kNull;  // libharu's CMap draws warnings
+  const testsupport::Outcome done = testsupport::Run(std::move(o), std::chrono::seconds(30));
+  if (done.killed) return {};
+  return {done.status, done.out};
 }
 
 class PdfTest : public ::testing::Test {
