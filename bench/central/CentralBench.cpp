@@ -8,9 +8,6 @@
 //    the same with none set (goal: at most x1.1).
 // Medians of the rounds, the two of a pair taking turns.
 // Usage: central_bench [lines] [rows] [rounds]
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -31,6 +28,7 @@
 #include "Samples.h"
 #include "Sha256.h"
 #include "SimProcess.h"
+#include "Timed.h"
 
 namespace {
 
@@ -40,34 +38,20 @@ using Clock = std::chrono::steady_clock;
 // A program run to its end, output to /dev/null; its wall time in ms, or -1 on failure.
 double Timed(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
              int expected = 0) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> words = args, vars;
+  std::vector<std::string> vars;
   for (const auto& [k, v] : env) vars.push_back(k + "=" + v);
   vars.push_back("PATH=/usr/bin:/bin");
   vars.push_back("LC_ALL=C");
-  std::vector<char*> argv, envp;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  for (std::string& e : vars) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const auto start = Clock::now();
-  pid_t pid = -1;
-  const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid) return -1;
-  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  return WIFEXITED(status) && WEXITSTATUS(status) == expected ? ms : -1;
+  const benchsupport::Timed run = benchsupport::Run({.argv = args,
+                                                     .start = benchsupport::Start::kSpawn,
+                                                     .searchPath = true,
+                                                     .env = vars,
+                                                     .out = benchsupport::Sink::kNull,
+                                                     .err = benchsupport::Sink::kNull});
+  return run.started && run.status == expected ? run.ms : -1;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using benchsupport::UpperMedian;
 
 // Two steps in turns, each preceded by its own untimed preparation; medians, or false.
 bool InTurns(int rounds, const std::function<double()>& a, const std::function<double()>& b,
@@ -80,8 +64,8 @@ bool InTurns(int rounds, const std::function<double()>& a, const std::function<d
     as.push_back(ta);
     bs.push_back(tb);
   }
-  ma = Median(as);
-  mb = Median(bs);
+  ma = UpperMedian(as);
+  mb = UpperMedian(bs);
   return true;
 }
 
@@ -211,7 +195,7 @@ int main(int argc, char** argv) {
     std::printf(
         "  nxr4ctl history --central --unit X (%s rows shown of %ld): %.1f ms "
         "(goal: at most 100 ms)\n",
-        shown.c_str(), rows + lines, Median(history));
+        shown.c_str(), rows + lines, UpperMedian(history));
 
     // Calibrations: a central record set whose server is down, against none.
     const fs::path setting = station / "config" / "nxr4cal" / "central.json";

@@ -3,7 +3,6 @@
 // few lines (what the font and the PDF cost alone) and on one of many thousands (a station
 // after years), beside `nxr4ctl --version` (start and end alone). Goal: 150 ms.
 // Usage: certificate_bench [runs] [records]   (15 runs and 100000 records by default)
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,40 +14,24 @@
 #include <string>
 #include <vector>
 
+#include "Timed.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using benchsupport::Median;
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "certificate_bench: %s\n", what.c_str());
   std::exit(1);
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // Milliseconds from fork to reaped; fails unless it ended with status 0.
 double Time(const std::vector<std::string>& argv) {
-  std::fflush(stdout);  // else the child's freopen writes our buffer out again
-  const auto start = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(126);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) Fail("cannot run " + argv[0]);
-  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail(argv[0] + " " + argv[1] + " failed");
-  return ms;
+  const benchsupport::Timed run = benchsupport::Run({.argv = argv});
+  if (!run.started) Fail("cannot run " + argv[0]);
+  if (run.status != 0) Fail(argv[0] + " " + argv[1] + " failed");
+  return run.ms;
 }
 
 // A station's record: sittings of a check, a read, a write, a zero and a load on one of

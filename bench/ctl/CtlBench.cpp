@@ -8,7 +8,6 @@
 // Usage: ctl_bench [runs] [other-nxr4ctl]   (20 runs by default). Another build's nxr4ctl
 // takes its turns beside this build's, so that a figure before and after is of one run.
 #include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,20 +21,16 @@
 #include <vector>
 
 #include "SimProcess.h"
+#include "Timed.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 const std::string ctlPath = NXR4CTL_PATH;
 std::string otherPath;  // another build's, timed in turns beside it; empty: none
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using benchsupport::Median;
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "ctl_bench: %s\n", what.c_str());
@@ -50,31 +45,9 @@ struct Run {
 
 // The program from fork to reaped, its standard output kept.
 Run Time(const std::vector<std::string>& argv) {
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) Fail("pipe");
-  const auto start = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(pipeFds[1], STDOUT_FILENO);
-    ::close(pipeFds[0]);
-    ::close(pipeFds[1]);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  ::close(pipeFds[1]);
-  Run run;
-  char chunk[4096];
-  for (ssize_t n; (n = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;)
-    run.out.append(chunk, static_cast<std::size_t>(n));
-  ::close(pipeFds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  run.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  const benchsupport::Timed timed =
+      benchsupport::Run({.argv = argv, .out = benchsupport::Sink::kPipe});
+  return {timed.ms, timed.status, timed.out};
 }
 
 struct Series {

@@ -2,9 +2,6 @@
 // rfc2217:// client making the same open and three exchanges, and beside nxr4ctl on the
 // unit's pty directly; whole processes taking turns, medians and both ratios.
 // Usage: net_bench [runs]   (20 by default)
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,16 +12,11 @@
 
 #include "Ser2Net.h"
 #include "SimProcess.h"
+#include "Timed.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using benchsupport::Median;
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "net_bench: %s\n", what.c_str());
@@ -33,20 +25,9 @@ double Median(std::vector<double> values) {
 
 // From fork to reaped, its output dropped; the exit status.
 int Time(const std::vector<std::string>& argv, double& ms) {
-  const auto start = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(126);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const benchsupport::Timed run = benchsupport::Run({.argv = argv});
+  ms = run.ms;
+  return run.status;
 }
 
 struct Series {

@@ -5,10 +5,7 @@
 // file; the goal is 1.2 times at most). Medians of the rounds, the two taking turns so that
 // a machine that others load weighs on both alike.
 // Usage: chain_bench [records] [rounds] [appends]
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +21,7 @@
 #include "RecordFile.h"
 #include "Samples.h"
 #include "Sha256.h"
+#include "Timed.h"
 
 namespace {
 
@@ -42,32 +40,15 @@ double Ms(const timeval& t) {
 // A program run to its end with its output to /dev/null; its exit status, or -1.
 int RunQuiet(const std::vector<std::string>& args, const std::vector<std::string>& environment,
              Timing& timing) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> words = args, env = environment;
-  std::vector<char*> argv, envp;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const auto start = Clock::now();
-  pid_t pid = -1;
-  const int spawned = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  rusage usage{};
-  if (::wait4(pid, &status, 0, &usage) != pid) return -1;
-  timing.wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  timing.cpu = Ms(usage.ru_utime) + Ms(usage.ru_stime);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const benchsupport::Timed run = benchsupport::Run(
+      {.argv = args, .start = benchsupport::Start::kSpawn, .searchPath = true, .env = environment});
+  if (!run.started) return -1;
+  timing.wall = run.ms;
+  timing.cpu = run.cpuMs;
+  return run.status;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using benchsupport::UpperMedian;
 
 // Two steps taken in turns; the medians of each. False when a step failed.
 bool InTurns(int rounds, const std::function<bool(Timing&)>& a,
@@ -82,8 +63,8 @@ bool InTurns(int rounds, const std::function<bool(Timing&)>& a,
     bw.push_back(t.wall);
     bc.push_back(t.cpu);
   }
-  ta = {Median(aw), Median(ac)};
-  tb = {Median(bw), Median(bc)};
+  ta = {UpperMedian(aw), UpperMedian(ac)};
+  tb = {UpperMedian(bw), UpperMedian(bc)};
   return true;
 }
 

@@ -17,22 +17,18 @@
 #include <vector>
 
 #include "SimProcess.h"
+#include "Timed.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "winctl_bench: %s\n", what.c_str());
   std::exit(1);
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
+using benchsupport::Median;
 
 int Shell(const std::string& command) {
   const int status = std::system(command.c_str());
@@ -42,22 +38,10 @@ int Shell(const std::string& command) {
 // wine PROGRAM ARGS from fork to reaped, its output into a file: the prefix's server and
 // services are up already, so nothing of Wine's own start is in the figure but the loader.
 double Time(const std::vector<std::string>& argv, const fs::path& out) {
-  const auto start = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (!std::freopen(out.c_str(), "w", stdout)) ::_exit(126);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    Fail(argv[1] + " failed with status " + std::to_string(WEXITSTATUS(status)));
-  return ms;
+  const benchsupport::Timed run = benchsupport::Run(
+      {.argv = argv, .searchPath = true, .out = benchsupport::Sink::kFile, .outFile = out});
+  if (run.status != 0) Fail(argv[1] + " failed with status " + std::to_string(run.status));
+  return run.ms;
 }
 
 }  // namespace
