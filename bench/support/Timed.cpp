@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "UniqueFd.h"
+
 extern char** environ;
 
 namespace benchsupport {
@@ -22,23 +24,6 @@ using Clock = std::chrono::steady_clock;
 double Ms(const timeval& t) {
   return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
 }
-
-class Fd {
- public:
-  Fd() = default;
-  ~Fd() { Close(); }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int& Ref() { return fd_; }
-  int Get() const { return fd_; }
-  void Close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // What the child's stream n is to be, as a path to open; empty: left as it is.
 std::string Target(Sink sink, const std::filesystem::path& file) {
@@ -114,12 +99,12 @@ Timed Run(const Command& command) {
   Words words(command);
   const std::string out = Target(command.out, command.outFile);
   const std::string err = Target(command.err, {});
-  Fd readEnd, writeEnd;
+  nxr4::UniqueFd readEnd, writeEnd;
   if (command.out == Sink::kPipe) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return timed;
-    readEnd.Ref() = fds[0];
-    writeEnd.Ref() = fds[1];
+    readEnd = nxr4::UniqueFd(fds[0]);
+    writeEnd = nxr4::UniqueFd(fds[1]);
   }
   // Else a forked child's exit could write out what the bench has buffered.
   std::fflush(nullptr);
@@ -127,7 +112,7 @@ Timed Run(const Command& command) {
   const pid_t pid = command.start == Start::kFork
                         ? Forked(command, words, out, err, writeEnd.Get())
                         : Spawned(command, words, out, err, writeEnd.Get(), readEnd.Get());
-  writeEnd.Close();
+  writeEnd.Reset();
   if (pid < 0) return timed;
   timed.started = true;
   if (readEnd.Get() >= 0) {
