@@ -26,6 +26,7 @@ if [[ "${1:-}" == "--test" ]]; then
     appstream lintian devscripts
     g++-mingw-w64-x86-64-posix wine wine64
     wixl
+    dpkg-dev # apt-get source unpacks the C libraries the Windows build cross-builds
     locales # the ja_JP source from which the window tests build a locale of their own
   )
 fi
