@@ -9,7 +9,7 @@ namespace ctl {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, Command>, 14> kCommands{{
+constexpr std::array<std::pair<const char*, Command>, 15> kCommands{{
     {"ports", Command::Ports},
     {"map", Command::Map},
     {"check", Command::Check},
@@ -24,6 +24,7 @@ constexpr std::array<std::pair<const char*, Command>, 14> kCommands{{
     {"setting", Command::Setting},
     {"due", Command::Due},
     {"verify", Command::Verify},
+    {"certificate", Command::Certificate},
 }};
 
 bool IsValueWord(const std::string& word) {
@@ -77,6 +78,13 @@ void Apply(Invocation& inv, const std::string& name, const std::optional<std::st
     inv.forUnit = *value;
   } else if (name == "--expect-head") {
     inv.expectHead = *value;
+  } else if (name == "--out") {
+    if (value->empty()) throw UsageError("--out: empty file name");
+    inv.out = *value;
+  } else if (name == "--lang") {
+    if (*value != "ja" && *value != "en")
+      throw UsageError("--lang: '" + *value + "' is not ja or en");
+    inv.lang = *value;
   } else if (name == "--no-record") {
     inv.record = false;
   } else if (name == "--csv") {
@@ -99,7 +107,8 @@ bool TakesValue(const std::string& name) {
          name == "--decimal-point" || name == "--rate" || name == "--operator" ||
          name == "--reference" || name == "--since" || name == "--unit" || name == "--operation" ||
          name == "--asset" || name == "--certificate" || name == "--mass" || name == "--due" ||
-         name == "--within" || name == "--for" || name == "--expect-head";
+         name == "--within" || name == "--for" || name == "--expect-head" || name == "--out" ||
+         name == "--lang";
 }
 
 bool IsFlag(const std::string& name) {
@@ -134,7 +143,9 @@ void CheckFit(const Invocation& inv) {
   const bool history = c == Command::History;
   const bool standards = c == Command::Reference || c == Command::Setting || c == Command::Due;
   const bool verify = c == Command::Verify;
-  const bool local = c == Command::Ports || c == Command::Map || history || standards || verify;
+  const bool certificate = c == Command::Certificate;
+  const bool local =
+      c == Command::Ports || c == Command::Map || history || standards || verify || certificate;
   refuse(local && !inv.record, "--no-record");
   refuse(local && inv.operatorName.has_value(), "--operator");
   refuse(local && inv.reference.has_value(), "--reference");
@@ -162,6 +173,9 @@ void CheckFit(const Invocation& inv) {
   refuse(c != Command::Write && inv.fullScale.has_value(), "--full-scale");
   refuse(c != Command::Write && inv.decimalPoint.has_value(), "--decimal-point");
   refuse(c != Command::Write && inv.rate.has_value(), "--rate");
+  refuse(!certificate && inv.out.has_value(), "--out");
+  refuse(!certificate && inv.lang.has_value(), "--lang");
+  refuse(certificate && inv.json, "--json");
 
   std::size_t wanted = 0;
   const char* what = "";
@@ -195,6 +209,10 @@ void CheckFit(const Invocation& inv) {
       wanted = inv.remove ? 1 : std::min<std::size_t>(inv.operands.size(), 2);
       what = "the setting's NAME";
       break;
+    case Command::Certificate:
+      if (inv.operands.size() > 1)
+        throw UsageError("unexpected '" + inv.operands[1] + "' after certificate");
+      return;
     default:
       break;
   }

@@ -26,6 +26,7 @@ enum class Command {
   Reference,
   Setting,
   Due,
+  Certificate,
 };
 
 // What one run was asked to do, as the command line says it.
@@ -62,6 +63,9 @@ struct Invocation {
   std::optional<std::string> forUnit;
   // the record's chain: verify --expect-head SEQ:HASH
   std::optional<std::string> expectHead;
+  // certificate
+  std::optional<std::string> out;     // --out FILE
+  std::optional<std::string> lang;    // --lang ja|en
   std::vector<std::string> operands;  // the command's own, after its name
 };
 

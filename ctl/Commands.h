@@ -18,6 +18,8 @@ int RunUnit(const Invocation& inv, Report& report, const std::optional<record::W
 int RunHistory(const Invocation& inv);
 // verify: the record's chain checked; its own output too.
 int RunVerify(const Invocation& inv);
+// certificate: a PDF of one load calibration; writes its own output, never through a report.
+int RunCertificate(const Invocation& inv);
 
 // The station's standards; each writes its own output, as history does.
 int RunReference(const Invocation& inv);  // the register of test weights

@@ -52,9 +52,16 @@ Commands:
   due [--within DAYS] [--csv | --json]
                           each unit's last load calibration, due date and days
                           left, overdue ones marked; --within: due in DAYS or less
-Every command but ports, map, history, verify, reference, setting and due starts with
-the connection check; one run is one operation, and one line in the calibration record
-when it sent anything (backup is recorded as a read, restore as a write).
+  certificate [LINE] [--out FILE] [--lang ja|en]
+                          a calibration certificate as PDF (A4) of the last successful
+                          load calibration in the record, or of LINE: a line number of
+                          the record file, or seq:N for the line of seq N; FILE default
+                          certificate-NUMBER.pdf here; Japanese unless --lang en or the
+                          user's language is English
+Every command but ports, map, history, verify, reference, setting, due and certificate
+starts with the connection check; one run is one operation, and one line in the
+calibration record when it sent anything (backup is recorded as a read, restore as a
+write).
 
 Options (before or after the command):
 )" + system.portOption +
@@ -88,9 +95,9 @@ Exit status:
   3    the port could not be opened (the message says why: )" +
          system.portFailed + R"()
   4    done, but the calibration record or the --trace file could not be written (the
-       message on standard error names the file and the cause); history, due, verify:
-       the record could not be read (verify: or there is none); reference, setting:
-       their file could not be read or written
+       message on standard error names the file and the cause); history, due, verify,
+       certificate: the record could not be read (verify: or there is none);
+       reference, setting: their file could not be read or written
   130  interrupted by Ctrl+C (the port is released; the run is recorded as an error)
 A run that failed keeps its own status even when its record could not be written.
 

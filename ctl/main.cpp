@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
   if (inv.command == ctl::Command::Reference) return ctl::RunReference(inv);
   if (inv.command == ctl::Command::Setting) return ctl::RunSetting(inv);
   if (inv.command == ctl::Command::Due) return ctl::RunDue(inv);
+  if (inv.command == ctl::Command::Certificate) return ctl::RunCertificate(inv);
 
   ctl::Report report(inv.json);
   ctl::interrupt::Start(report);  // before any other thread

@@ -8,6 +8,7 @@ source "$(dirname "$0")/windows-files.sh"
 
 zip=$output/nxr4cal-$version-x64.zip
 rm -f "$zip"
-(cd "$stage" && cmake -E tar cf "$zip" --format=zip nxr4cal.exe nxr4ctl.exe LICENSE.txt) ||
+(cd "$stage" && cmake -E tar cf "$zip" --format=zip nxr4cal.exe nxr4ctl.exe LICENSE.txt \
+  ipag.ttf IPA_Font_License.txt) ||
   fail "cmake -E tar failed"
 echo "$zip"

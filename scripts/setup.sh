@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6widgets6 libqt6network6 qt6-qpa-plugins
   qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
   libgl-dev libxkbcommon-dev libxcb1-dev libsimdjson-dev nlohmann-json3-dev libssl-dev libpq-dev
+  libhpdf-dev # the certificate's PDF
   fonts-ipafont-gothic
   xvfb xdotool x11-utils imagemagick
 )
@@ -27,6 +28,7 @@ if [[ "${1:-}" == "--test" ]]; then
     g++-mingw-w64-x86-64-posix wine wine64
     wixl
     dpkg-dev # apt-get source unpacks the C libraries the Windows build cross-builds
+    poppler-utils # pdftotext, pdffonts and pdftoppm read the certificates back
     locales # the ja_JP source from which the window tests build a locale of their own
   )
 fi

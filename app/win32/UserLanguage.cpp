@@ -4,14 +4,14 @@
 
 #include <string>
 
+#include "Language.h"
 #include "Translate.h"
 #include "TranslationTable.h"
-#include "UiLanguage.h"
 
 namespace app {
 
 bool UseUserLanguage() {
-  if (!IsEnglish(FirstUiLanguage())) return false;
+  if (!language::UserWantsEnglish()) return false;
   fw::SetTranslator([table = EnglishTexts()](const char* context, const char* source) {
     const char* english = FindTranslation(table, context, source);
     return std::string(english != nullptr ? english : source);

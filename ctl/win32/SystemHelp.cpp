@@ -24,6 +24,7 @@ COMn.
 The calibration record: %LOCALAPPDATA%\nxr4cal\records.jsonl, one JSON object per line.
 The register of test weights and the station's settings: references.json and
 settings.json in %APPDATA%\nxr4cal.
+The certificates' font: MS Gothic where Windows has it, else ipag.ttf beside nxr4ctl.exe.
 )"};
   return help;
 }

@@ -29,7 +29,12 @@ using Kind = HostileServer::Kind;
 
 // How far above a normal check's peak a hostile one may go: the held bytes are 8 KiB,
 // and the rest is the allocator's and the kernel's noise.
+// AddressSanitizer adds shadow memory for every page the other paths touch.
+#ifdef __SANITIZE_ADDRESS__
+constexpr long kMarginKb = 8 * 1024;
+#else
 constexpr long kMarginKb = 3 * 1024;
+#endif
 
 struct Measured {
   int status = -1;  // -1 when it had to be killed

@@ -119,11 +119,17 @@ TEST_F(ExeAgainstHostileServers, KeepTheMemoryOfANormalCheckAndEndInWordsNamingT
     SCOPED_TRACE(c.name);
     const HostileServer server(c.kind, c.agreeFirst);
     const std::string url = server.Url(c.rfc2217);
-    const auto start = std::chrono::steady_clock::now();
-    const Sampled s = RunSampled({"--port", url, "check"});
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        std::chrono::steady_clock::now() - start)
-                        .count();
+    // A run that ends before the sampler first reads it is run again (a loaded machine):
+    // its memory is what the test is about.
+    Sampled s;
+    long long ms = 0;
+    for (int attempt = 0; attempt < 3 && s.peakKb <= 0; ++attempt) {
+      const auto start = std::chrono::steady_clock::now();
+      s = RunSampled({"--port", url, "check"});
+      ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+               .count();
+    }
     EXPECT_EQ(s.outcome.status, c.status) << Show(s.outcome);
     EXPECT_NE(s.outcome.err.find(url + c.words), std::string::npos) << Show(s.outcome);
     ASSERT_GT(s.peakKb, 0) << "nxr4ctl.exe was never seen running";

@@ -12,7 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(WindowsZip, HoldsBothProgramsAndTheLicenceAndNothingElse) {
+TEST(WindowsZip, HoldsBothProgramsTheLicencesAndTheFontAndNothingElse) {
   const WorkDir work;
   const Outcome made =
       RunScript("build-zip.sh", {"--output", work.Path(), WINDOWS_BUILD}, work.Path() / "runs");
@@ -30,7 +30,8 @@ TEST(WindowsZip, HoldsBothProgramsAndTheLicenceAndNothingElse) {
   std::istringstream lines(listed.out);
   for (std::string line; std::getline(lines, line);) names.push_back(line);
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (Lines{"LICENSE.txt", "nxr4cal.exe", "nxr4ctl.exe"}));
+  EXPECT_EQ(names, (Lines{"IPA_Font_License.txt", "LICENSE.txt", "ipag.ttf", "nxr4cal.exe",
+                          "nxr4ctl.exe"}));
 
   const Outcome unpack =
       RunProgram({"cmake", "-E", "chdir", unpacked, "cmake", "-E", "tar", "xf", zip},
@@ -70,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Missing{"build-msi.sh", "nxr4cal.exe", "nxr4cal-1.2.3-x64.msi"},
                       Missing{"build-msi.sh", "nxr4ctl.exe", "nxr4cal-1.2.3-x64.msi"},
                       Missing{"build-zip.sh", "nxr4cal.exe", "nxr4cal-1.2.3-x64.zip"},
-                      Missing{"build-zip.sh", "nxr4ctl.exe", "nxr4cal-1.2.3-x64.zip"}));
+                      Missing{"build-zip.sh", "nxr4ctl.exe", "nxr4cal-1.2.3-x64.zip"},
+                      Missing{"build-msi.sh", "ipag.ttf", "nxr4cal-1.2.3-x64.msi"},
+                      Missing{"build-zip.sh", "IPA_Font_License.txt", "nxr4cal-1.2.3-x64.zip"}));
 
 }  // namespace
 }  // namespace winmsi

@@ -27,7 +27,9 @@ WorkDir::~WorkDir() {
 Contents PackageContents(const fs::path& build) {
   return {{"nxr4cal.exe", build / "app" / "nxr4cal.exe"},
           {"nxr4ctl.exe", build / "ctl" / "nxr4ctl.exe"},
-          {"LICENSE.txt", fs::path(SOURCE_DIR) / "LICENSE"}};
+          {"LICENSE.txt", fs::path(SOURCE_DIR) / "LICENSE"},
+          {"ipag.ttf", build / "ctl" / "ipag.ttf"},
+          {"IPA_Font_License.txt", build / "ctl" / "IPA_Font_License.txt"}};
 }
 
 Outcome RunScript(const std::string& script, const Lines& args, const fs::path& scratch) {
@@ -38,12 +40,12 @@ Outcome RunScript(const std::string& script, const Lines& args, const fs::path& 
 
 void MakeStandInBuild(const fs::path& dir, const std::string& tail, const std::string& without) {
   for (const auto& [name, source] : PackageContents(WINDOWS_BUILD)) {
-    if (!name.ends_with(".exe") || name == without) continue;
+    if (name == "LICENSE.txt" || name == without) continue;  // the licence is the source's
     if (!fs::exists(source)) throw std::runtime_error(source.string() + " is not built");
     const fs::path copy = dir / source.parent_path().filename() / name;
     fs::create_directories(copy.parent_path());
     std::ofstream out(copy, std::ios::binary);
-    out << ReadFile(source) << tail;
+    out << ReadFile(source) << (name.ends_with(".exe") ? tail : "");
     if (!out.flush()) throw std::runtime_error("cannot write " + copy.string());
   }
 }

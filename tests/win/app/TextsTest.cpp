@@ -14,6 +14,10 @@
 namespace app {
 namespace {
 
+using language::FirstOfLanguageList;
+using language::FirstUiLanguage;
+using language::IsEnglish;
+
 TEST(EnglishTexts, EveryEntryIsFoundAndGivesItsTranslation) {
   const auto table = EnglishTexts();
   ASSERT_GT(table.size(), 60u);

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-namespace app {
+namespace language {
 
 // The user's first UI language as Windows keeps it: the first of the preferred UI languages,
 // else the default one.
@@ -19,4 +19,4 @@ inline bool IsEnglish(LANGID language) {
   return PRIMARYLANGID(language) == LANG_ENGLISH;
 }
 
-}  // namespace app
+}  // namespace language

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace app {
+namespace language {
 
 std::optional<LANGID> FirstOfLanguageList(std::wstring_view list) {
   const std::wstring first(list.substr(0, list.find(L'\0')));
@@ -28,4 +28,4 @@ LANGID FirstUiLanguage() {
   return ::GetUserDefaultUILanguage();
 }
 
-}  // namespace app
+}  // namespace language

@@ -1,0 +1,10 @@
+#include "Language.h"
+#include "UiLanguage.h"
+
+namespace language {
+
+bool UserWantsEnglish() {
+  return IsEnglish(FirstUiLanguage());
+}
+
+}  // namespace language
