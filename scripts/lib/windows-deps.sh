@@ -147,5 +147,9 @@ x86_64-w64-mingw32-ar rcs "$prefix/lib/libpq.a" "$objs"/*.o
 cp "$pqb/src/common/libpgcommon_shlib.a" "$pqb/src/port/libpgport_shlib.a" "$prefix/lib/"
 cp "$pg/src/interfaces/libpq/libpq-fe.h" "$pg/src/include/postgres_ext.h" \
   "$pqb/src/include/pg_config_ext.h" "$prefix/include/"
+# Their licences, which go with the programs that link them.
+mkdir -p "$prefix/licenses"
+cp "$ssl/LICENSE.txt" "$prefix/licenses/OpenSSL-LICENSE.txt"
+cp "$pg/COPYRIGHT" "$prefix/licenses/libpq-COPYRIGHT.txt"
 echo "$want" >"$stamp"
 echo "$prefix"
