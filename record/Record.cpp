@@ -117,6 +117,7 @@ Json ToJson(const Record& r) {
                             {"mass", r.weight->mass},
                             {"due", r.weight->due}};
   }
+  if (r.id) object["id"] = *r.id;
   if (r.seq) {
     object["seq"] = *r.seq;
     object["prev"] = OrNull(r.prev);

@@ -67,6 +67,8 @@ struct Record {
   // first). A line from before the chain has neither.
   std::optional<std::int64_t> seq;
   std::optional<std::string> prev;
+  // The line's own id (LineId.h), set when it is appended; none on a line from before ids.
+  std::optional<std::string> id;
   friend bool operator==(const Record&, const Record&) = default;
 };
 

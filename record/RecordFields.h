@@ -123,6 +123,8 @@ bool RecordOf(const V& document, Record& r) {
       r.seq = Json::Whole(value);
     } else if (key == "prev") {
       r.prev = Json::Text(value);
+    } else if (key == "id") {
+      r.id = Json::Text(value);
     }
   });
   if (!object || !time || !program || !operation || !result) return false;

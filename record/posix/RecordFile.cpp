@@ -12,6 +12,7 @@
 
 #include "Chain.h"
 #include "FileKindOf.h"
+#include "LineId.h"
 #include "UniqueFd.h"
 
 namespace record {
@@ -128,6 +129,10 @@ std::optional<AppendFailure> AppendRecord(const std::filesystem::path& file, Rec
   if (!next) return Failed("read");
   record.seq = next->seq;
   record.prev = next->prev;
+  if (!record.id) {
+    record.id = NewLineId();
+    if (!record.id) return Failed("getrandom");
+  }
   return WriteSynced(fd.Get(), next->torn, RecordLine(record));
 }
 

@@ -12,6 +12,7 @@
 #include "ErrorNames.h"
 #include "FileKindOf.h"
 #include "FileLock.h"
+#include "LineId.h"
 #include "UniqueHandle.h"
 #include "UserFolder.h"
 #include "Utf16.h"
@@ -161,6 +162,10 @@ std::optional<AppendFailure> AppendRecord(const std::filesystem::path& file, Rec
   if (!next) return Failed(::GetLastError(), "read");
   record.seq = next->seq;
   record.prev = next->prev;
+  if (!record.id) {
+    record.id = NewLineId();
+    if (!record.id) return Failed(::GetLastError(), "BCryptGenRandom");
+  }
   return WriteSynced(handle, next->torn, RecordLine(record));
 }
 
