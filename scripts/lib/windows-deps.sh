@@ -102,18 +102,24 @@ cmake --build "$deps/libharu-build" --parallel "$jobs" >>"$deps/libharu-build.lo
   fail "libharu: build failed (see $deps/libharu-build.log)"
 cmake --install "$deps/libharu-build" >>"$deps/libharu-build.log" 2>&1 ||
   fail "libharu: install failed (see $deps/libharu-build.log)"
-# OpenSSL 3.0 for libpq's TLS. The folder its configuration would be read from is fixed to
-# one only administrators write: the default would be the build's own path, which on a PC
-# names a folder on drive C: that any user may create. No DSO: no provider or engine is
-# ever loaded from a file.
+# OpenSSL 3.0 for libpq's TLS. The folders it would read its configuration, engines and
+# providers from are compiled in; Configure would make them the build's own paths, which
+# on a PC name folders on drive C: that any user may create. They are set to the one only
+# administrators write, and without DSO nothing is ever loaded from a file anyway. Its own
+# install would make those folders here: the libraries and headers are copied instead.
 ssl=$(fetch openssl)
-mkdir -p "$deps/openssl-build"
-(cd "$deps/openssl-build" &&
+sslb=$deps/openssl-build
+ssldir="C:/Program Files/Common Files/SSL"
+mkdir -p "$sslb"
+(cd "$sslb" &&
   perl "$ssl/Configure" mingw64 no-shared no-tests no-dso \
-    --cross-compile-prefix=x86_64-w64-mingw32- CC=gcc-posix \
-    --prefix="$prefix" --libdir=lib "--openssldir=C:/Program Files/Common Files/SSL" &&
-  make -j"$jobs" build_libs && make install_dev) >"$deps/openssl-build.log" 2>&1 ||
+    --cross-compile-prefix=x86_64-w64-mingw32- CC=gcc-posix --prefix="$prefix" --libdir=lib &&
+  make -j"$jobs" build_libs OPENSSLDIR="$ssldir" ENGINESDIR="$ssldir/engines-3" \
+    MODULESDIR="$ssldir/ossl-modules") >"$deps/openssl-build.log" 2>&1 ||
   fail "openssl: build failed (see $deps/openssl-build.log)"
+mkdir -p "$prefix/lib" "$prefix/include/openssl"
+cp "$sslb/libssl.a" "$sslb/libcrypto.a" "$prefix/lib/"
+cp "$ssl"/include/openssl/*.h "$sslb"/include/openssl/*.h "$prefix/include/openssl/"
 
 # libpq alone out of postgresql-15: configure once for the whole tree, then make its folder
 # (which makes src/port and src/common first).

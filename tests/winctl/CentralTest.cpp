@@ -68,6 +68,17 @@ TEST_F(CentralWineTest, ConnectsOverTlsWithScramAndRunsASelect) {
   EXPECT_NE(text.find("identity=\"station\" method=scram-sha-256"), std::string::npos) << text;
 }
 
+TEST_F(CentralWineTest, OpensslLooksOnlyInAFolderThatOnlyAdministratorsWrite) {
+  // A folder of the build machine would be one on drive C: that any user may create, and a
+  // configuration planted there would be read by every connection.
+  const Outcome o = RunProgram(PQ_PROBE_EXE_PATH, {"--openssl-dirs"});
+  ASSERT_EQ(o.status, 0) << Show(o);
+  EXPECT_EQ(o.out,
+            "OPENSSLDIR: \"C:/Program Files/Common Files/SSL\"\r\n"
+            "ENGINESDIR: \"C:/Program Files/Common Files/SSL/engines-3\"\r\n"
+            "MODULESDIR: \"C:/Program Files/Common Files/SSL/ossl-modules\"\r\n");
+}
+
 TEST_F(CentralWineTest, TakesThePasswordFromAppDataAsLibpqDoesOnWindows) {
   // No passfile given: libpq looks in %APPDATA%\postgresql\pgpass.conf.
   EXPECT_NE(Probe(Conninfo("")).status, 0);

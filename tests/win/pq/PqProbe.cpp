@@ -1,10 +1,15 @@
 // pq_probe CONNINFO: the cross-built libpq and OpenSSL at work on Windows, apart from the
-// programs: connects, says how (TLS in use, its protocol, the user), and runs SELECT 1.
-// Exit 0 with "select 1" printed, 1 with libpq's own words on stderr.
+// programs: connects, says how (TLS in use, its protocol, the user), runs SELECT 1 and asks
+// the server how it sees the connection. Exit 0 with what it saw on stdout, 1 with libpq's
+// own words on stderr.
+// pq_probe --openssl-dirs: the folders OpenSSL would read its configuration, engines and
+// providers from, as compiled in.
 #include <libpq-fe.h>
+#include <openssl/crypto.h>
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -19,8 +24,13 @@ struct ResultClear {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: pq_probe CONNINFO\n");
+    std::fprintf(stderr, "usage: pq_probe CONNINFO | --openssl-dirs\n");
     return 2;
+  }
+  if (std::string_view(argv[1]) == "--openssl-dirs") {
+    for (int which : {OPENSSL_DIR, OPENSSL_ENGINES_DIR, OPENSSL_MODULES_DIR})
+      std::printf("%s\n", OpenSSL_version(which));
+    return 0;
   }
   const std::unique_ptr<PGconn, ConnClose> conn(PQconnectdb(argv[1]));
   if (!conn || PQstatus(conn.get()) != CONNECTION_OK) {
