@@ -9,7 +9,7 @@ namespace ctl {
 
 namespace {
 
-constexpr std::array<std::pair<const char*, Command>, 15> kCommands{{
+constexpr std::array<std::pair<const char*, Command>, 17> kCommands{{
     {"ports", Command::Ports},
     {"map", Command::Map},
     {"check", Command::Check},
@@ -25,6 +25,8 @@ constexpr std::array<std::pair<const char*, Command>, 15> kCommands{{
     {"due", Command::Due},
     {"verify", Command::Verify},
     {"certificate", Command::Certificate},
+    {"central", Command::Central},
+    {"sync", Command::Sync},
 }};
 
 bool IsValueWord(const std::string& word) {
@@ -85,6 +87,10 @@ void Apply(Invocation& inv, const std::string& name, const std::optional<std::st
     if (*value != "ja" && *value != "en")
       throw UsageError("--lang: '" + *value + "' is not ja or en");
     inv.lang = *value;
+  } else if (name == "--station") {
+    inv.station = *value;
+  } else if (name == "--central") {
+    inv.central = true;
   } else if (name == "--no-record") {
     inv.record = false;
   } else if (name == "--csv") {
@@ -108,12 +114,12 @@ bool TakesValue(const std::string& name) {
          name == "--reference" || name == "--since" || name == "--unit" || name == "--operation" ||
          name == "--asset" || name == "--certificate" || name == "--mass" || name == "--due" ||
          name == "--within" || name == "--for" || name == "--expect-head" || name == "--out" ||
-         name == "--lang";
+         name == "--lang" || name == "--station";
 }
 
 bool IsFlag(const std::string& name) {
   return name == "--json" || name == "--help" || name == "--version" || name == "--probe" ||
-         name == "--remove" || name == "--no-record" || name == "--csv";
+         name == "--remove" || name == "--no-record" || name == "--csv" || name == "--central";
 }
 
 void Place(Invocation& inv, const std::string& word) {
@@ -144,8 +150,9 @@ void CheckFit(const Invocation& inv) {
   const bool standards = c == Command::Reference || c == Command::Setting || c == Command::Due;
   const bool verify = c == Command::Verify;
   const bool certificate = c == Command::Certificate;
-  const bool local =
-      c == Command::Ports || c == Command::Map || history || standards || verify || certificate;
+  const bool centralRecord = c == Command::Central || c == Command::Sync;
+  const bool local = c == Command::Ports || c == Command::Map || history || standards || verify ||
+                     certificate || centralRecord;
   refuse(local && !inv.record, "--no-record");
   refuse(local && inv.operatorName.has_value(), "--operator");
   refuse(local && inv.reference.has_value(), "--reference");
@@ -165,6 +172,12 @@ void CheckFit(const Invocation& inv) {
   refuse(!history && !listing && inv.csv, "--csv");
   if (inv.csv && inv.json) throw UsageError("--csv and --json do not go together");
   refuse(!verify && inv.expectHead.has_value(), "--expect-head");
+  refuse(!history && c != Command::Due && !verify && inv.central, "--central");
+  if (verify && inv.central && inv.expectHead)
+    throw UsageError("--expect-head does not go with verify --central");
+  const bool setting = c == Command::Central && !inv.operands.empty() && inv.operands[0] == "set";
+  if (history && !inv.central && inv.station) throw UsageError("--station needs --central");
+  refuse(!(history && inv.central) && !setting && inv.station.has_value(), "--station");
   refuse(local && inv.portGiven, "--port");
   refuse(local && inv.speedGiven, "--speed");
   refuse(local && !inv.trace.empty(), "--trace");
@@ -213,6 +226,15 @@ void CheckFit(const Invocation& inv) {
       if (inv.operands.size() > 1)
         throw UsageError("unexpected '" + inv.operands[1] + "' after certificate");
       return;
+    case Command::Central: {
+      const std::string action = inv.operands.empty() ? "" : inv.operands[0];
+      if (action.empty()) throw UsageError("central needs init, set or status");
+      if (action != "init" && action != "set" && action != "status")
+        throw UsageError("central: '" + action + "' is not init, set or status");
+      wanted = action == "status" ? 1 : 2;
+      what = "a CONNINFO (a libpq connection string or URI)";
+      break;
+    }
     default:
       break;
   }

@@ -27,6 +27,9 @@ enum class Command {
   Setting,
   Due,
   Certificate,
+  // the central record: central init|set|status, and shipping to it
+  Central,
+  Sync,
 };
 
 // What one run was asked to do, as the command line says it.
@@ -66,6 +69,10 @@ struct Invocation {
   // certificate
   std::optional<std::string> out;     // --out FILE
   std::optional<std::string> lang;    // --lang ja|en
+  // the central record: history, due and verify read it (--central); one station's lines
+  // (history --station), or the station's name (central set --station)
+  bool central = false;
+  std::optional<std::string> station;
   std::vector<std::string> operands;  // the command's own, after its name
 };
 

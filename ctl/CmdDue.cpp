@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "Central.h"
 #include "Commands.h"
 #include "Due.h"
 #include "Exit.h"
@@ -114,19 +115,28 @@ int RunDue(const Invocation& inv) {
   } catch (const standards::FileError& e) {
     return Complain(kNotRecorded, e.what());
   }
-  const std::filesystem::path file = record::RecordPath();
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec) && !ec)
-    Complain(kDone, "nothing recorded yet: " + record::PathText(file) + " does not exist");
   std::vector<UnitDue> units;
-  std::vector<record::Skipped> skipped;
-  try {
-    units = standards::ScanDue(file, station, standards::Today(), skipped);
-  } catch (const std::system_error& e) {
-    return Complain(kNotRecorded,
-                    "cannot read the record " + record::PathText(file) + ": " + e.code().message());
+  if (inv.central) {
+    // Every station's units, by the lines of all of them.
+    try {
+      units = CentralDue(station, standards::Today());
+    } catch (const CentralError& e) {
+      return Complain(kNotRecorded, e.what());
+    }
+  } else {
+    const std::filesystem::path file = record::RecordPath();
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec) && !ec)
+      Complain(kDone, "nothing recorded yet: " + record::PathText(file) + " does not exist");
+    std::vector<record::Skipped> skipped;
+    try {
+      units = standards::ScanDue(file, station, standards::Today(), skipped);
+    } catch (const std::system_error& e) {
+      return Complain(kNotRecorded, "cannot read the record " + record::PathText(file) + ": " +
+                                        e.code().message());
+    }
+    for (const record::Skipped& s : skipped) Complain(kDone, record::WarningText(file, s));
   }
-  for (const record::Skipped& s : skipped) Complain(kDone, record::WarningText(file, s));
   std::vector<const UnitDue*> shown;
   for (const UnitDue& u : units)
     if (!within || !u.calibrated || u.daysLeft <= *within) shown.push_back(&u);

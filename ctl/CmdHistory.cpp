@@ -4,6 +4,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "Central.h"
 #include "Commands.h"
 #include "Exit.h"
 #include "History.h"
@@ -39,6 +40,7 @@ int RunHistory(const Invocation& inv) {
   const record::Form form = inv.json  ? record::Form::Json
                             : inv.csv ? record::Form::Csv
                                       : record::Form::Table;
+  if (inv.central) return RunCentralHistory(inv, filter, form);
 
   const std::filesystem::path file = record::RecordPath();
   std::error_code ec;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "Central.h"
 #include "Commands.h"
 #include "Exit.h"
 #include "PathText.h"
@@ -132,6 +133,7 @@ int Unreadable(const std::string& file, const std::string& cause, bool json) {
 }  // namespace
 
 int RunVerify(const Invocation& inv) {
+  if (inv.central) return RunCentralVerify(inv);
   std::optional<record::Head> expected;
   if (inv.expectHead) {
     expected = record::ParseHead(*inv.expectHead);

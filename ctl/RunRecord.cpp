@@ -1,5 +1,7 @@
 #include "RunRecord.h"
 
+#include "Central.h"
+
 #include "PathText.h"
 
 #include <cstdio>
@@ -98,7 +100,10 @@ bool RunRecorder::WriteLocked(int status) {
   done_ = true;
   if (transcript_.Empty()) return true;  // nothing was sent: nothing to record
   const auto failure = record::AppendRecord(file_, BuildLocked(status));
-  if (!failure) return true;
+  if (!failure) {
+    ShipInBackground();
+    return true;
+  }
   // On stderr also with --json: standard output stays the operation's own.
   std::fprintf(stderr, "nxr4ctl: cannot write the record %s: %s (%s)\n",
                record::PathText(file_).c_str(), record::CauseText(*failure).c_str(),

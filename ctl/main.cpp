@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Args.h"
+#include "Central.h"
 #include "Commands.h"
 #include "Console.h"
 #include "Exit.h"
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
   if (inv.command == ctl::Command::Setting) return ctl::RunSetting(inv);
   if (inv.command == ctl::Command::Due) return ctl::RunDue(inv);
   if (inv.command == ctl::Command::Certificate) return ctl::RunCertificate(inv);
+  if (inv.command == ctl::Command::Central) return ctl::RunCentral(inv);
+  if (inv.command == ctl::Command::Sync) return ctl::RunSync(inv);
 
   ctl::Report report(inv.json);
   ctl::interrupt::Start(report);  // before any other thread

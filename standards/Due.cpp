@@ -37,26 +37,28 @@ std::optional<Date> NextDue(const record::Record& r, const Station& station) {
   return NextDue(r.time, IntervalDays(station, *key));
 }
 
-std::vector<UnitDue> ScanDue(const std::filesystem::path& recordFile, const Station& station,
-                             Date today, std::vector<record::Skipped>& skipped) {
-  std::map<std::string, UnitDue> units;
-  skipped = record::ScanRecords(recordFile, [&](const record::Entry& e) {
-    const record::Record& r = e.record;
-    const std::optional<std::string> key = UnitKey(r);
-    if (!key) return;
-    UnitDue& unit = units[*key];
-    unit.key = *key;
-    if (r.asset) unit.asset = r.asset;
-    // The newest names: a unit's identity may be recorded fuller later.
-    if (r.identifier) unit.identifier = r.identifier;
-    if (r.detail) unit.detail = r.detail;
-    // The record is in the order of the runs; the latest success counts.
-    if (r.operation == record::Operation::Load && r.ok &&
-        (!unit.calibrated || r.time >= *unit.calibrated)) {
-      unit.calibrated = r.time;
-      unit.line = e.line;
-    }
-  });
+namespace {
+
+void Take(std::map<std::string, UnitDue>& units, const record::Entry& e) {
+  const record::Record& r = e.record;
+  const std::optional<std::string> key = UnitKey(r);
+  if (!key) return;
+  UnitDue& unit = units[*key];
+  unit.key = *key;
+  if (r.asset) unit.asset = r.asset;
+  // The newest names: a unit's identity may be recorded fuller later.
+  if (r.identifier) unit.identifier = r.identifier;
+  if (r.detail) unit.detail = r.detail;
+  // The record is in the order of the runs; the latest success counts.
+  if (r.operation == record::Operation::Load && r.ok &&
+      (!unit.calibrated || r.time >= *unit.calibrated)) {
+    unit.calibrated = r.time;
+    unit.line = e.line;
+  }
+}
+
+std::vector<UnitDue> Listed(std::map<std::string, UnitDue>& units, const Station& station,
+                            Date today) {
   std::vector<UnitDue> list;
   list.reserve(units.size());
   for (auto& [key, unit] : units) {
@@ -76,6 +78,22 @@ std::vector<UnitDue> ScanDue(const std::filesystem::path& recordFile, const Stat
     return false;  // already by key
   });
   return list;
+}
+
+}  // namespace
+
+std::vector<UnitDue> ScanDue(const std::filesystem::path& recordFile, const Station& station,
+                             Date today, std::vector<record::Skipped>& skipped) {
+  std::map<std::string, UnitDue> units;
+  skipped = record::ScanRecords(recordFile, [&](const record::Entry& e) { Take(units, e); });
+  return Listed(units, station, today);
+}
+
+std::vector<UnitDue> DueOf(const std::vector<record::Entry>& entries, const Station& station,
+                           Date today) {
+  std::map<std::string, UnitDue> units;
+  for (const record::Entry& e : entries) Take(units, e);
+  return Listed(units, station, today);
 }
 
 }  // namespace standards

@@ -47,5 +47,9 @@ struct UnitDue {
 // when the record exists but cannot be read.
 std::vector<UnitDue> ScanDue(const std::filesystem::path& recordFile, const Station& station,
                              Date today, std::vector<record::Skipped>& skipped);
+// The same for records already read (the central record's, of every station), in time
+// order.
+std::vector<UnitDue> DueOf(const std::vector<record::Entry>& entries, const Station& station,
+                           Date today);
 
 }  // namespace standards

@@ -139,13 +139,14 @@ PgCluster::PgCluster(const std::string& tag) {
   const std::optional<fs::path> bin = ServerBin();
   if (!bin) throw std::runtime_error("no PostgreSQL server under /usr/lib/postgresql");
   bin_ = *bin;
-  std::string name = "/tmp/nxr4-pg-" + tag + "-XXXXXX";
+  // Short: the server's socket path must fit in 107 bytes.
+  std::string name = "/tmp/nxr4pg-" + tag.substr(0, 24) + "-XXXXXX";
   for (char& c : name)
     if (c == ' ') c = '-';
   if (::mkdtemp(name.data()) == nullptr)
     throw std::system_error(errno, std::generic_category(), "mkdtemp " + name);
   folder_ = name;
-  socket_ = folder_ / "socket";
+  socket_ = folder_ / "s";
   data_ = folder_ / "data";
   fs::create_directory(socket_);
   if (::geteuid() == 0) {

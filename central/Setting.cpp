@@ -1,0 +1,74 @@
+#include "Setting.h"
+
+#include <libpq-fe.h>
+
+#include <memory>
+
+#include "ConfigFolder.h"
+#include "Identity.h"
+#include "Store.h"
+
+namespace central {
+
+std::filesystem::path SettingPath() {
+  return standards::ConfigFolder() / "central.json";
+}
+
+std::optional<std::string> ConninfoProblem(const std::string& conninfo) {
+  if (conninfo.empty()) return "the connection string is empty";
+  char* error = nullptr;
+  std::unique_ptr<PQconninfoOption, decltype(&PQconninfoFree)> options(
+      PQconninfoParse(conninfo.c_str(), &error), &PQconninfoFree);
+  if (!options) {
+    std::string why = error ? error : "libpq has no memory left";
+    if (error) PQfreemem(error);
+    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+    // libpq's words name the place, never echo the whole string.
+    return "libpq cannot read the connection string: " + why;
+  }
+  for (const PQconninfoOption* o = options.get(); o->keyword; ++o) {
+    if (std::string_view(o->keyword) == "password" && o->val && *o->val)
+      return "the connection string holds a password; it would be kept in the station's "
+             "files and seen in its command lines. Put the password in libpq's password file "
+             "(~/.pgpass or passfile=FILE, mode 0600) or a service file instead";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> StationProblem(const std::string& name) {
+  if (name.empty() || name.size() > 200) return "a station's name is 1 to 200 bytes";
+  for (unsigned char c : name)
+    if (c < 0x20 || c == 0x7f) return "a station's name has no control characters";
+  return std::nullopt;
+}
+
+std::string DefaultStation() {
+  const std::string host = record::HostName();
+  return host.empty() ? std::string("station") : host;
+}
+
+std::optional<Setting> LoadSetting() {
+  const std::filesystem::path file = SettingPath();
+  const nlohmann::json object = standards::LoadObject(file);
+  if (object.empty()) return std::nullopt;
+  const auto conninfo = object.find("conninfo");
+  if (conninfo == object.end() || !conninfo->is_string())
+    throw standards::FileError(standards::Where(file, "no \"conninfo\" text"));
+  Setting s;
+  s.conninfo = conninfo->get<std::string>();
+  if (const auto problem = ConninfoProblem(s.conninfo))
+    throw standards::FileError(standards::Where(file, *problem));
+  const auto station = object.find("station");
+  s.station = station != object.end() && station->is_string() ? station->get<std::string>()
+                                                              : DefaultStation();
+  if (const auto problem = StationProblem(s.station))
+    throw standards::FileError(standards::Where(file, *problem));
+  return s;
+}
+
+void SaveSetting(const Setting& setting) {
+  standards::SaveObject(SettingPath(),
+                        {{"conninfo", setting.conninfo}, {"station", setting.station}});
+}
+
+}  // namespace central
