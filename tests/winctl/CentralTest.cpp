@@ -2,11 +2,14 @@
 // side: TLS with verify-full and scram, and each refusal in libpq's words.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "PgCluster.h"
 #include "WineCtl.h"
@@ -119,6 +122,142 @@ TEST_F(CentralWineTest, RefusesInLibpqsWords) {
     EXPECT_NE(o.err.find(c.words), std::string::npos) << Show(o);
     EXPECT_EQ(o.out.find("select"), std::string::npos) << Show(o);
   }
+}
+
+// nxr4ctl.exe shipping to the central record: the schema applied by an administrator (the
+// Linux nxr4ctl over the cluster's socket), a station role, its password where libpq looks
+// on Windows, and the setting in the station's %APPDATA%.
+class CentralSyncWineTest : public CentralWineTest {
+ protected:
+  static constexpr const char* kDatabase = "plant";
+
+  void SetUp() override {
+    CentralWineTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_EQ(pg_->Psql(std::string("CREATE DATABASE ") + kDatabase + ";").status, 0);
+    const pgtest::Ran init =
+        pgtest::RunProgram({NXR4CTL_PATH, "central", "init", pg_->AdminConninfo(kDatabase)}, {},
+                           {{"XDG_CONFIG_HOME", (scratch_.Path() / "admin").string()}});
+    ASSERT_EQ(init.status, 0) << init.out << init.err;
+    password_ = pg_->AddLogin("bench1");
+    ASSERT_EQ(pg_->Psql("GRANT nxr4cal_station TO bench1;").status, 0);
+    const fs::path appData = AppData();
+    ASSERT_FALSE(appData.empty());
+    fs::create_directories(appData / "postgresql");
+    fs::copy_file(pg_->PassFile(), appData / "postgresql" / "pgpass.conf");
+  }
+
+  std::string StationConninfo(const fs::path& ca) const {
+    return "host=127.0.0.1 port=" + std::to_string(pg_->Port()) + " dbname=" + kDatabase +
+           " user=bench1 sslmode=verify-full sslrootcert=" + ForConninfo(ca) + " connect_timeout=5";
+  }
+
+  // nxr4ctl.exe, with every word it says checked for the station's password.
+  Outcome Ctl(const Lines& args) {
+    const Outcome o = Run(args);
+    EXPECT_EQ((o.out + o.err).find(password_), std::string::npos) << "in " << args.front();
+    return o;
+  }
+
+  long Rows() const {
+    return std::stol(pg_->Query("SELECT count(*) FROM nxr4cal.records;", kDatabase));
+  }
+
+  fs::path Setting() const { return AppData() / "nxr4cal" / "central.json"; }
+
+  std::string password_;
+};
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST_F(CentralSyncWineTest, CalibrationsWithTheServerDownAreShippedOnceOverTls) {
+  const Outcome set =
+      Ctl({"central", "set", StationConninfo(pg_->CaFile()), "--station", "bench1"});
+  ASSERT_EQ(set.status, 0) << Show(set);
+  ASSERT_TRUE(fs::exists(Setting()));
+  EXPECT_FALSE(Has(ReadAll(Setting()), password_));
+
+  ASSERT_FALSE(StartSim({}, 2).empty());
+  ASSERT_TRUE(pg_->Stop("fast"));
+  for (const char* op : {"check", "zero", "read"}) {
+    const Outcome o = Ctl({op, "-p", "COM2"});
+    EXPECT_EQ(o.status, 0) << op << "\n" << Show(o);
+    EXPECT_EQ(o.err, "") << op;  // nothing of the server in an operation's words
+  }
+  ASSERT_EQ(Records().size(), 3u);
+  const Outcome down = Ctl({"sync"});
+  EXPECT_EQ(down.status, 4) << Show(down);
+  EXPECT_TRUE(Has(down.err, "nothing answers at 127.0.0.1:")) << Show(down);
+
+  ASSERT_TRUE(pg_->Start());
+  // A sync started after a line may still be waiting for the lock: both count.
+  const Outcome first = Ctl({"sync"});
+  ASSERT_EQ(first.status, 0) << Show(first);
+  const Outcome second = Ctl({"sync"});
+  ASSERT_EQ(second.status, 0) << Show(second);
+  EXPECT_TRUE(Has(second.out, "shipped 0 lines")) << Show(second);
+  EXPECT_EQ(Rows(), 3);
+  EXPECT_EQ(pg_->Query("SELECT count(DISTINCT id) || ' ' || string_agg(line->>'operation', ',' "
+                       "ORDER BY seq) FROM nxr4cal.records WHERE station = 'bench1';",
+                       kDatabase),
+            "3 check,zero,read");
+  // The lines as the station wrote them, byte for byte.
+  std::istringstream local(ReadAll(RecordFile()));
+  std::string expected;
+  for (std::string line; std::getline(local, line);)
+    expected += (expected.empty() ? "" : "\n") + line;
+  EXPECT_EQ(
+      pg_->Query("SELECT string_agg(raw, E'\\n' ORDER BY seq) FROM nxr4cal.records;", kDatabase),
+      expected);
+  EXPECT_FALSE(Has(ReadAll(RecordFile()), password_));
+}
+
+TEST_F(CentralSyncWineTest, AServerSignedByAnotherCaIsRefusedInWords) {
+  const Outcome set = Ctl({"central", "set", StationConninfo(pg_->OtherCaFile())});
+  EXPECT_EQ(set.status, 4) << Show(set);
+  EXPECT_TRUE(Has(set.err, "not signed by the CA this station trusts")) << Show(set);
+  EXPECT_FALSE(fs::exists(Setting()));
+
+  // A setting made while the server had another certificate.
+  ASSERT_EQ(Ctl({"central", "set", StationConninfo(pg_->CaFile()), "--station", "bench1"}).status,
+            0);
+  const nlohmann::json setting{{"conninfo", StationConninfo(pg_->OtherCaFile())},
+                               {"station", "bench1"}};
+  std::ofstream(Setting(), std::ios::binary | std::ios::trunc) << setting.dump();
+  ASSERT_FALSE(StartSim({}, 2).empty());
+  ASSERT_EQ(Ctl({"check", "-p", "COM2"}).status, 0);
+  const Outcome sync = Ctl({"sync"});
+  EXPECT_EQ(sync.status, 4) << Show(sync);
+  EXPECT_TRUE(Has(sync.err, "not signed by the CA this station trusts")) << Show(sync);
+  EXPECT_EQ(Rows(), 0);
+}
+
+// With the server up, a calibration's line reaches it without anyone running sync: the
+// detached nxr4ctl.exe sync that the calibration started.
+TEST_F(CentralSyncWineTest, ACalibrationsLineIsShippedInTheBackground) {
+  ASSERT_EQ(Ctl({"central", "set", StationConninfo(pg_->CaFile()), "--station", "bench1"}).status,
+            0);
+  ASSERT_FALSE(StartSim({}, 2).empty());
+  const Outcome zero = Ctl({"zero", "-p", "COM2"});
+  ASSERT_EQ(zero.status, 0) << Show(zero);
+  EXPECT_EQ(zero.err, "");
+  long rows = 0;
+  for (int i = 0; i < 200 && rows == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    rows = Rows();
+  }
+  EXPECT_EQ(rows, 1);
+  const auto records = Records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(pg_->Query("SELECT id FROM nxr4cal.records;", kDatabase),
+            records[0]["id"].get<std::string>());
 }
 
 }  // namespace
