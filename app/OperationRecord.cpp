@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "Background.h"
 #include "Identity.h"
 #include "LineTrace.h"
 #include "MessageBox.h"
@@ -176,6 +177,8 @@ void OperationRecorder::Keep(const record::Record& done) {
 
 void OperationRecorder::Write(TFormMain& form, const record::Record& done) {
   const auto failure = record::AppendRecord(options_.file, done);
+  // A central record gets the line from a detached sync: the window never waits for it.
+  if (!failure) central::ShipAfterLine();
   if (!failure || told_) return;
   told_ = true;
   fw::MessageBox(&form, UnwritableRecordText(options_.file.string(), record::CauseText(*failure)),

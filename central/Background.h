@@ -15,8 +15,13 @@ namespace central {
 // pending then, and the next sync ships it).
 bool StartSync(const std::filesystem::path& nxr4ctl);
 
-// The nxr4ctl next to the running program (the window's or nxr4ctl's own), else none.
-std::optional<std::filesystem::path> Nxr4ctlBeside();
+// The nxr4ctl next to the running program (the window's or nxr4ctl's own), else the first
+// on PATH; none when there is none.
+std::optional<std::filesystem::path> FindNxr4ctl();
+
+// After a record line was written: StartSync when a central record is set (its setting
+// file is there). Reads nothing else and never waits; false when nothing was started.
+bool ShipAfterLine();
 
 // Held while a sync runs: a lock on a file beside the record (central.lock). Waits for it
 // up to `patience`; none when another sync held it all that time.

@@ -10,10 +10,6 @@
 
 namespace central {
 
-std::filesystem::path SettingPath() {
-  return standards::ConfigFolder() / "central.json";
-}
-
 std::optional<std::string> ConninfoProblem(const std::string& conninfo) {
   if (conninfo.empty()) return "the connection string is empty";
   char* error = nullptr;

@@ -229,9 +229,7 @@ int RunSync(const Invocation&) {
 }
 
 void ShipInBackground() {
-  std::error_code ec;
-  if (!std::filesystem::exists(central::SettingPath(), ec)) return;
-  if (const auto program = central::Nxr4ctlBeside()) central::StartSync(*program);
+  central::ShipAfterLine();
 }
 
 }  // namespace ctl

@@ -29,15 +29,28 @@ Commands:
                           must be a regular file of at most 64 KiB, strict JSON as backup
                           writes it
   history [--since DATE] [--unit DETAIL] [--operation OP] [--csv | --json]
+          [--central [--station NAME]]
                           the calibration record: a table in local time, CSV for a
                           spreadsheet, or the records as a JSON array; DATE such as
                           2025-05-01 or 2025-05-01T14:30 (local), DETAIL the unit's "V?"
-                          answer, OP check, read, write, zero or load
-  verify [--expect-head SEQ:HASH] [--json]
+                          answer, OP check, read, write, zero or load; --central: every
+                          station's lines in the central record (--station: one's)
+  verify [--expect-head SEQ:HASH] [--json] [--central]
                           check every link of the calibration record's chain; prints
                           the head (SEQ:HASH of the last line) to keep, or the first
                           line where the chain breaks and what is wrong there;
-                          --expect-head: also that a head noted earlier is still there
+                          --expect-head: also that a head noted earlier is still there;
+                          --central: compare the record with the copy the central
+                          record holds (a line changed here, or the tail cut off)
+  central init CONNINFO   make the central record's schema on a PostgreSQL server, with
+                          an administrator's connection; again changes nothing
+  central set CONNINFO [--station NAME]
+                          ship this station's record to that server (checked by
+                          connecting; no password in CONNINFO: libpq's password file);
+                          NAME defaults to the host name
+  central status          reachable, lines pending, last shipped, both heads
+  sync                    ship the lines the central record lacks, in batches, each
+                          line once; after each record line this runs by itself
   reference add ID --certificate TEXT --mass MASS --due DATE
                           register a test weight: ID letters, digits and -_., MASS
                           such as 20 kg or 500 g, DATE its due date, YYYY-MM-DD
@@ -49,19 +62,20 @@ Commands:
                           laboratory.address, interval_days (days a load
                           calibration holds, default 365; --for UNIT: one unit's,
                           UNIT its asset tag or IDENTIFIER/DETAIL such as NXR4/S100)
-  due [--within DAYS] [--csv | --json]
+  due [--within DAYS] [--csv | --json] [--central]
                           each unit's last load calibration, due date and days
-                          left, overdue ones marked; --within: due in DAYS or less
+                          left, overdue ones marked; --within: due in DAYS or less;
+                          --central: the units of every station
   certificate [LINE] [--out FILE] [--lang ja|en]
                           a calibration certificate as PDF (A4) of the last successful
                           load calibration in the record, or of LINE: a line number of
                           the record file, or seq:N for the line of seq N; FILE default
                           certificate-NUMBER.pdf here; Japanese unless --lang en or the
                           user's language is English
-Every command but ports, map, history, verify, reference, setting, due and certificate
-starts with the connection check; one run is one operation, and one line in the
-calibration record when it sent anything (backup is recorded as a read, restore as a
-write).
+Every command but ports, map, history, verify, reference, setting, due, certificate,
+central and sync starts with the connection check; one run is one operation, and one
+line in the calibration record when it sent anything (backup is recorded as a read,
+restore as a write).
 
 Options (before or after the command):
 )" + system.portOption +
@@ -89,7 +103,9 @@ word is.
 Exit status:
   0    done
   1    the unit did not confirm, stayed silent, answered wrongly or refused ("NG");
-       ports --probe: no unit found; verify: the chain is broken
+       ports --probe: no unit found; verify: the chain is broken (--central: or it is
+       not what the central record holds); sync: a line conflicts with the central
+       record's (the same id, other content) and was kept out
   2    usage error, or a value refused before anything was written (write: nothing is
        sent at all; load: only the connection check and "D?" were sent)
   3    the port could not be opened (the message says why: )" +
@@ -97,7 +113,9 @@ Exit status:
   4    done, but the calibration record or the --trace file could not be written (the
        message on standard error names the file and the cause); history, due, verify,
        certificate: the record could not be read (verify: or there is none);
-       reference, setting: their file could not be read or written
+       reference, setting: their file could not be read or written; central, sync and
+       --central: the central record could not be reached or refused (the message says
+       why)
   130  interrupted by Ctrl+C (the port is released; the run is recorded as an error)
 A run that failed keeps its own status even when its record could not be written.
 

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "UniqueFd.h"
@@ -43,12 +45,24 @@ bool StartSync(const std::filesystem::path& nxr4ctl) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::optional<std::filesystem::path> Nxr4ctlBeside() {
+std::optional<std::filesystem::path> FindNxr4ctl() {
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::nullopt;
-  const std::filesystem::path beside = self.parent_path() / "nxr4ctl";
-  if (::access(beside.c_str(), X_OK) == 0) return beside;
+  if (!ec) {
+    const std::filesystem::path beside = self.parent_path() / "nxr4ctl";
+    if (::access(beside.c_str(), X_OK) == 0) return beside;
+  }
+  const char* path = std::getenv("PATH");
+  std::string_view rest = path ? path : "";
+  // Bounded by the variable's length.
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view folder = rest.substr(0, colon);
+    rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    if (folder.empty() || folder.front() != '/') continue;
+    const std::filesystem::path candidate = std::filesystem::path(folder) / "nxr4ctl";
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
   return std::nullopt;
 }
 

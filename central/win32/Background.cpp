@@ -25,7 +25,7 @@ bool StartSync(const std::filesystem::path& nxr4ctl) {
   return true;
 }
 
-std::optional<std::filesystem::path> Nxr4ctlBeside() {
+std::optional<std::filesystem::path> FindNxr4ctl() {
   std::wstring path(MAX_PATH, L'\0');
   for (int attempt = 0; attempt < 4; ++attempt) {
     const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));

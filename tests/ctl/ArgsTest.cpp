@@ -102,6 +102,20 @@ TEST(Args, UsageErrorsSayWhat) {
       {{"verify", "--speed", "auto"}, "--speed does not go with verify"},
       {{"check", "--expect-head", "1:ab"}, "--expect-head does not go with check"},
       {{"verify", "--expect-head"}, "--expect-head needs a value"},
+      {{"central"}, "central needs init, set or status"},
+      {{"central", "drop"}, "central: 'drop' is not init, set or status"},
+      {{"central", "set"}, "central needs a CONNINFO (a libpq connection string or URI)"},
+      {{"central", "status", "host=x"}, "unexpected 'host=x' after central"},
+      {{"central", "init", "host=x", "--port", "COM2"}, "--port does not go with central"},
+      {{"sync", "host=x"}, "unexpected 'host=x' after sync"},
+      {{"sync", "--no-record"}, "--no-record does not go with sync"},
+      {{"check", "--central"}, "--central does not go with check"},
+      {{"sync", "--central"}, "--central does not go with sync"},
+      {{"history", "--station", "bench1"}, "--station needs --central"},
+      {{"due", "--central", "--station", "bench1"}, "--station does not go with due"},
+      {{"central", "init", "host=x", "--station", "b"}, "--station does not go with central"},
+      {{"verify", "--central", "--expect-head", "1:ab"},
+       "--expect-head does not go with verify --central"},
   };
   for (const auto& c : cases) {
     std::string shown;
@@ -131,6 +145,17 @@ TEST(Args, RecordAndHistoryOptionsReachTheInvocation) {
   EXPECT_EQ(history.unit, "S100");
   EXPECT_EQ(history.operation, "zero");
   EXPECT_TRUE(ParseArgs({"history", "--csv"}).csv);
+
+  const Invocation central =
+      ParseArgs({"history", "--central", "--station=bench 2", "--unit", "S100", "--csv"});
+  EXPECT_TRUE(central.central);
+  EXPECT_EQ(central.station, "bench 2");
+  const Invocation set =
+      ParseArgs({"central", "set", "host=db sslmode=verify-full", "--station", "b1"});
+  EXPECT_EQ(set.command, Command::Central);
+  EXPECT_EQ(set.operands, (std::vector<std::string>{"set", "host=db sslmode=verify-full"}));
+  EXPECT_EQ(set.station, "b1");
+  EXPECT_EQ(ParseArgs({"sync"}).command, Command::Sync);
 
   const Invocation verify = ParseArgs({"verify", "--expect-head=12:ab", "--json"});
   EXPECT_EQ(verify.command, Command::Verify);
