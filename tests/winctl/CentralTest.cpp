@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -258,6 +259,45 @@ TEST_F(CentralSyncWineTest, ACalibrationsLineIsShippedInTheBackground) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(pg_->Query("SELECT id FROM nxr4cal.records;", kDatabase),
             records[0]["id"].get<std::string>());
+}
+
+// The password's words on Windows name the file where libpq looks there, and never the
+// password.
+TEST_F(CentralSyncWineTest, PasswordTroubleNamesTheWindowsPasswordFile) {
+  const std::string passFile = "%APPDATA%\\postgresql\\pgpass.conf";
+  const Outcome inString =
+      Ctl({"central", "set", StationConninfo(pg_->CaFile()) + " password='" + password_ + "'"});
+  EXPECT_EQ(inString.status, 2) << Show(inString);
+  EXPECT_TRUE(Has(inString.err, "holds a password")) << Show(inString);
+  EXPECT_TRUE(Has(inString.err, passFile)) << Show(inString);
+  EXPECT_FALSE(Has(inString.err, "0600")) << "libpq checks no file mode on Windows";
+  EXPECT_FALSE(fs::exists(Setting()));
+
+  ASSERT_EQ(Ctl({"central", "set", StationConninfo(pg_->CaFile()), "--station", "bench1"}).status,
+            0);
+  const fs::path file = AppData() / "postgresql" / "pgpass.conf";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"a password the server does not take",
+       [&] {
+         ASSERT_EQ(pg_->Psql("ALTER ROLE bench1 PASSWORD '" + pgtest::RandomHex(8) + "';").status,
+                   0);
+       },
+       "refused the password"},
+      {"no password file", [&] { fs::remove(file); }, "has none for it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    const Outcome sync = Ctl({"sync"});
+    EXPECT_EQ(sync.status, 4) << Show(sync);
+    EXPECT_TRUE(Has(sync.err, c.words)) << Show(sync);
+    EXPECT_TRUE(Has(sync.err, passFile)) << Show(sync);
+  }
 }
 
 }  // namespace
