@@ -300,5 +300,67 @@ TEST_F(CentralSyncWineTest, PasswordTroubleNamesTheWindowsPasswordFile) {
   }
 }
 
+// What an auditor runs, on Windows: the central record read back with history's filters, the
+// station's status, and verify --central after a line was changed and after the tail was cut.
+TEST_F(CentralSyncWineTest, ReadsTheCentralRecordAndComparesTheStationsChainWithIt) {
+  ASSERT_EQ(Ctl({"central", "set", StationConninfo(pg_->CaFile()), "--station", "bench1"}).status,
+            0);
+  ASSERT_FALSE(StartSim({}, 2).empty());
+  for (const char* op : {"check", "zero", "check"}) ASSERT_EQ(Ctl({op, "-p", "COM2"}).status, 0);
+  ASSERT_EQ(Ctl({"sync"}).status, 0);
+  ASSERT_EQ(Rows(), 3);
+
+  struct Case {
+    Lines args;
+    std::size_t rows;
+  } cases[] = {
+      {{"history", "--central", "--json"}, 3},
+      {{"history", "--central", "--json", "--operation", "zero"}, 1},
+      {{"history", "--central", "--json", "--station", "bench1"}, 3},
+      {{"history", "--central", "--json", "--station", "bench2"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const Outcome o = Ctl(c.args);
+    ASSERT_EQ(o.status, 0) << Show(o);
+    const nlohmann::json rows = nlohmann::json::parse(o.out, nullptr, false);
+    ASSERT_TRUE(rows.is_array()) << o.out;
+    EXPECT_EQ(rows.size(), c.rows) << o.out;
+  }
+  const Outcome status = Ctl({"central", "status"});
+  EXPECT_EQ(status.status, 0) << Show(status);
+  EXPECT_TRUE(Has(status.out, "pending: 0 lines")) << Show(status);
+  EXPECT_TRUE(Has(status.out, "in step")) << Show(status);
+
+  const Outcome intact = Ctl({"verify", "--central"});
+  EXPECT_EQ(intact.status, 0) << Show(intact);
+  EXPECT_TRUE(Has(intact.out, "same as shipped: 3 lines")) << Show(intact);
+
+  const fs::path file = RecordFile();
+  std::vector<std::string> lines;
+  {
+    std::istringstream in(ReadAll(file));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 3u);
+  const auto write = [&](const std::vector<std::string>& which) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    for (const std::string& line : which) out << line << "\n";
+  };
+  std::vector<std::string> changed = lines;
+  ASSERT_NE(changed[1].find("\"port\":\"COM2\""), std::string::npos) << changed[1];
+  changed[1].replace(changed[1].find("\"port\":\"COM2\""), 13, "\"port\":\"COM7\"");
+  write(changed);
+  const Outcome altered = Ctl({"verify", "--central"});
+  EXPECT_EQ(altered.status, 1) << Show(altered);
+  EXPECT_TRUE(Has(altered.out, "changed: line 2 (seq 2)")) << Show(altered);
+
+  write({lines.begin(), lines.begin() + 2});
+  EXPECT_EQ(Ctl({"verify"}).status, 0);  // locally a whole chain: only the server shows it
+  const Outcome cut = Ctl({"verify", "--central"});
+  EXPECT_EQ(cut.status, 1) << Show(cut);
+  EXPECT_TRUE(Has(cut.out, "cut: the local record ends before seq 3")) << Show(cut);
+}
+
 }  // namespace
 }  // namespace winctl
