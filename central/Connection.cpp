@@ -1,6 +1,6 @@
 #include "Connection.h"
 
-#include <libpq-fe.h>
+#include "Pq.h"
 
 #include <algorithm>
 #include <cctype>
@@ -48,8 +48,8 @@ bool Has(const std::string& lower, std::string_view what) {
 }
 
 std::string WhereOf(PGconn* conn) {
-  const char* host = PQhost(conn);
-  const char* port = PQport(conn);
+  const char* host = Pq().PQhost(conn);
+  const char* port = Pq().PQport(conn);
   const std::string h = host && *host ? host : "the default socket";
   const std::string p = port && *port ? port : "5432";
   if (h.front() == '/' || h.front() == '@') return "the socket in " + h + " (port " + p + ")";
@@ -114,18 +114,18 @@ Failure ConnectFailure(const std::string& where, const std::string& message) {
 
 Result::Result(pg_result* result) : result_(result) {}
 Result::~Result() {
-  if (result_) PQclear(result_);
+  if (result_) Pq().PQclear(result_);
 }
 Result::Result(Result&& other) noexcept : result_(std::exchange(other.result_, nullptr)) {}
 int Result::Rows() const {
-  return result_ ? PQntuples(result_) : 0;
+  return result_ ? Pq().PQntuples(result_) : 0;
 }
 bool Result::Null(int row, int column) const {
-  return PQgetisnull(result_, row, column) != 0;
+  return Pq().PQgetisnull(result_, row, column) != 0;
 }
 std::string_view Result::Text(int row, int column) const {
-  return {PQgetvalue(result_, row, column),
-          static_cast<std::size_t>(PQgetlength(result_, row, column))};
+  return {Pq().PQgetvalue(result_, row, column),
+          static_cast<std::size_t>(Pq().PQgetlength(result_, row, column))};
 }
 std::optional<std::int64_t> Result::Number(int row, int column) const {
   if (Null(row, column)) return std::nullopt;
@@ -140,13 +140,13 @@ std::optional<std::int64_t> Result::Number(int row, int column) const {
 
 Connection::Connection(pg_conn* conn) : conn_(conn), where_(WhereOf(conn)) {}
 Connection::~Connection() {
-  if (conn_) PQfinish(conn_);
+  if (conn_) Pq().PQfinish(conn_);
 }
 Connection::Connection(Connection&& other) noexcept
     : conn_(std::exchange(other.conn_, nullptr)), where_(std::move(other.where_)) {}
 Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
-    if (conn_) PQfinish(conn_);
+    if (conn_) Pq().PQfinish(conn_);
     conn_ = std::exchange(other.conn_, nullptr);
     where_ = std::move(other.where_);
   }
@@ -162,26 +162,27 @@ Connection Connection::Open(const std::string& conninfo) {
                         "application_name",    "dbname",           nullptr};
   const char* values[] = {timeout.c_str(),  "1",    "5", "2", "3", "15000", "nxr4cal",
                           conninfo.c_str(), nullptr};
-  PGconn* conn = PQconnectdbParams(keys, values, 1);
+  PGconn* conn = Pq().PQconnectdbParams(keys, values, 1);
   if (conn == nullptr) throw Failure(Failure::Kind::Unreachable, "libpq has no memory left");
   Connection c(conn);
-  if (PQstatus(conn) != CONNECTION_OK) throw ConnectFailure(c.where_, PQerrorMessage(conn));
+  if (Pq().PQstatus(conn) != CONNECTION_OK)
+    throw ConnectFailure(c.where_, Pq().PQerrorMessage(conn));
   // The server's text in UTF-8, whatever the database's locale, as the record is.
-  PQsetClientEncoding(conn, "UTF8");
+  Pq().PQsetClientEncoding(conn, "UTF8");
   return c;
 }
 
 std::string Connection::User() const {
-  const char* user = PQuser(conn_);
+  const char* user = Pq().PQuser(conn_);
   return user ? user : "";
 }
 
 bool Connection::Tls() const {
-  return PQsslInUse(conn_) != 0;
+  return Pq().PQsslInUse(conn_) != 0;
 }
 
 bool Connection::Local() const {
-  const char* host = PQhost(conn_);
+  const char* host = Pq().PQhost(conn_);
   const std::string h = host ? host : "";
   return h.empty() || h.front() == '/' || h.front() == '@' || h == "localhost" ||
          h == "127.0.0.1" || h == "::1";
@@ -190,12 +191,14 @@ bool Connection::Local() const {
 void Connection::Throw(pg_result* result, std::string_view what) {
   using K = Failure::Kind;
   const std::string doing = what.empty() ? std::string("a query") : std::string(what);
-  const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+  const char* state = result ? Pq().PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
   const std::string code = state ? state : "";
-  std::string message = Gist(result && *PQresultErrorMessage(result) ? PQresultErrorMessage(result)
-                                                                     : PQerrorMessage(conn_));
-  if (result) PQclear(result);
-  if (PQstatus(conn_) == CONNECTION_BAD || code.rfind("08", 0) == 0 || code.rfind("57P", 0) == 0)
+  std::string message =
+      Gist(result && *Pq().PQresultErrorMessage(result) ? Pq().PQresultErrorMessage(result)
+                                                        : Pq().PQerrorMessage(conn_));
+  if (result) Pq().PQclear(result);
+  if (Pq().PQstatus(conn_) == CONNECTION_BAD || code.rfind("08", 0) == 0 ||
+      code.rfind("57P", 0) == 0)
     throw Failure(K::Lost, "the connection to the central record at " + where_ +
                                " went in the middle of " + doing +
                                "; nothing of it was kept (libpq: " + message + ")");
@@ -213,10 +216,10 @@ void Connection::Throw(pg_result* result, std::string_view what) {
 }
 
 void Connection::Script(const std::string& sql, std::string_view what) {
-  pg_result* result = PQexec(conn_, sql.c_str());
-  const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+  pg_result* result = Pq().PQexec(conn_, sql.c_str());
+  const ExecStatusType status = result ? Pq().PQresultStatus(result) : PGRES_FATAL_ERROR;
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Throw(result, what);
-  PQclear(result);
+  Pq().PQclear(result);
 }
 
 Result Connection::Exec(const std::string& sql,
@@ -224,14 +227,14 @@ Result Connection::Exec(const std::string& sql,
                         std::string_view what) {
   std::vector<const char*> values;
   for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
-  pg_result* result = PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                                   values.data(), nullptr, nullptr, 0);
-  const ExecStatusType status = result ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+  pg_result* result = Pq().PQexecParams(conn_, sql.c_str(), static_cast<int>(values.size()),
+                                        nullptr, values.data(), nullptr, nullptr, 0);
+  const ExecStatusType status = result ? Pq().PQresultStatus(result) : PGRES_FATAL_ERROR;
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Throw(result, what);
-  for (int row = 0; row < PQntuples(result); ++row)
-    for (int column = 0; column < PQnfields(result); ++column)
-      if (PQgetlength(result, row, column) > kValueLimit) {
-        PQclear(result);
+  for (int row = 0; row < Pq().PQntuples(result); ++row)
+    for (int column = 0; column < Pq().PQnfields(result); ++column)
+      if (Pq().PQgetlength(result, row, column) > kValueLimit) {
+        Pq().PQclear(result);
         throw Failure(Failure::Kind::Data, "the central record at " + where_ +
                                                " sent a value larger than any record line");
       }
@@ -243,23 +246,23 @@ void Connection::EachRow(const std::string& sql,
                          std::string_view what, const std::function<void(const Result&)>& row) {
   std::vector<const char*> values;
   for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
-  if (!PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
-                         values.data(), nullptr, nullptr, 0))
+  if (!Pq().PQsendQueryParams(conn_, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                              values.data(), nullptr, nullptr, 0))
     Throw(nullptr, what);
-  PQsetSingleRowMode(conn_);
+  Pq().PQsetSingleRowMode(conn_);
   std::optional<Failure> failed;
   // Every result is taken, even after a failure, so that the connection stays usable.
-  while (pg_result* result = PQgetResult(conn_)) {
-    const ExecStatusType status = PQresultStatus(result);
+  while (pg_result* result = Pq().PQgetResult(conn_)) {
+    const ExecStatusType status = Pq().PQresultStatus(result);
     if (failed) {
-      PQclear(result);
+      Pq().PQclear(result);
       continue;
     }
     if (status == PGRES_SINGLE_TUPLE) {
       Result one(result);
       bool large = false;
-      for (int column = 0; column < PQnfields(result); ++column)
-        large = large || PQgetlength(result, 0, column) > kValueLimit;
+      for (int column = 0; column < Pq().PQnfields(result); ++column)
+        large = large || Pq().PQgetlength(result, 0, column) > kValueLimit;
       if (large) {
         failed.emplace(Failure::Kind::Data, "the central record at " + where_ +
                                                 " sent a value larger than any record line");
@@ -271,7 +274,7 @@ void Connection::EachRow(const std::string& sql,
         failed.emplace(f);
       }
     } else if (status == PGRES_TUPLES_OK) {
-      PQclear(result);
+      Pq().PQclear(result);
     } else {
       try {
         Throw(result, what);
@@ -284,26 +287,26 @@ void Connection::EachRow(const std::string& sql,
 }
 
 void Connection::CopyIn(const std::string& copySql, std::string_view data, std::string_view what) {
-  pg_result* start = PQexec(conn_, copySql.c_str());
-  if (!start || PQresultStatus(start) != PGRES_COPY_IN) Throw(start, what);
-  PQclear(start);
+  pg_result* start = Pq().PQexec(conn_, copySql.c_str());
+  if (!start || Pq().PQresultStatus(start) != PGRES_COPY_IN) Throw(start, what);
+  Pq().PQclear(start);
   // In pieces of at most 1 MiB: libpq takes an int's length.
   constexpr std::size_t kPiece = 1 << 20;
   bool sent = true;
   for (std::size_t at = 0; sent && at < data.size(); at += kPiece) {
     const std::size_t n = std::min(kPiece, data.size() - at);
-    sent = PQputCopyData(conn_, data.data() + at, static_cast<int>(n)) == 1;
+    sent = Pq().PQputCopyData(conn_, data.data() + at, static_cast<int>(n)) == 1;
   }
-  if (!sent || PQputCopyEnd(conn_, nullptr) != 1) Throw(nullptr, what);
-  pg_result* end = PQgetResult(conn_);
-  const ExecStatusType status = end ? PQresultStatus(end) : PGRES_FATAL_ERROR;
+  if (!sent || Pq().PQputCopyEnd(conn_, nullptr) != 1) Throw(nullptr, what);
+  pg_result* end = Pq().PQgetResult(conn_);
+  const ExecStatusType status = end ? Pq().PQresultStatus(end) : PGRES_FATAL_ERROR;
   if (status != PGRES_COMMAND_OK) {
     // Drain what follows, so that the failure is the server's, not a busy connection's.
-    while (pg_result* more = PQgetResult(conn_)) PQclear(more);
+    while (pg_result* more = Pq().PQgetResult(conn_)) Pq().PQclear(more);
     Throw(end, what);
   }
-  PQclear(end);
-  while (pg_result* more = PQgetResult(conn_)) PQclear(more);
+  Pq().PQclear(end);
+  while (pg_result* more = Pq().PQgetResult(conn_)) Pq().PQclear(more);
 }
 
 }  // namespace central

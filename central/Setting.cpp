@@ -1,27 +1,29 @@
 #include "Setting.h"
 
-#include <libpq-fe.h>
+#include "Pq.h"
 
 #include <memory>
 
 #include "ConfigFolder.h"
+#include "Connection.h"
 #include "Identity.h"
 #include "PassFile.h"
 #include "Store.h"
 
 namespace central {
 
-std::optional<std::string> ConninfoProblem(const std::string& conninfo) {
+namespace {
+
+std::optional<std::string> ProblemOf(const std::string& conninfo) {
   if (conninfo.empty()) return "the connection string is empty";
   char* error = nullptr;
-  std::unique_ptr<PQconninfoOption, decltype(&PQconninfoFree)> options(
-      PQconninfoParse(conninfo.c_str(), &error), &PQconninfoFree);
+  std::unique_ptr<PQconninfoOption, decltype(&::PQconninfoFree)> options(
+      Pq().PQconninfoParse(conninfo.c_str(), &error), Pq().PQconninfoFree);
   if (!options) {
-    std::string why = error ? error : "libpq has no memory left";
-    if (error) PQfreemem(error);
-    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
-    // libpq's words name the place, never echo the whole string.
-    return "libpq cannot read the connection string: " + why;
+    if (error) Pq().PQfreemem(error);
+    // libpq's own words would quote part of the string, which may hold a secret.
+    return "libpq cannot read the connection string: it is keyword=value pairs or a "
+           "postgresql:// URI";
   }
   for (const PQconninfoOption* o = options.get(); o->keyword; ++o) {
     if (std::string_view(o->keyword) == "password" && o->val && *o->val)
@@ -32,6 +34,16 @@ std::optional<std::string> ConninfoProblem(const std::string& conninfo) {
              PassFileText() + ") or a service file instead";
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ConninfoProblem(const std::string& conninfo) {
+  try {
+    return ProblemOf(conninfo);
+  } catch (const Failure& f) {
+    return f.what();
+  }
 }
 
 std::optional<std::string> StationProblem(const std::string& name) {

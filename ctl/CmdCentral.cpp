@@ -46,6 +46,10 @@ void WarnUnencrypted(const central::Connection& c) {
                       "(sslrootcert) is the way");
 }
 
+std::string Lines(std::size_t n, const char* one = "line", const char* more = "lines") {
+  return std::to_string(n) + " " + (n == 1 ? one : more);
+}
+
 std::string HeadText(std::optional<std::int64_t> seq, const std::string& hash) {
   return seq ? std::to_string(*seq) + ":" + hash : std::string("none");
 }
@@ -128,18 +132,20 @@ int Status() {
       localSeq = l.entry->record.seq;
       localHash = l.hash;
     }
-  std::printf("station: %s\nlocal record: %s, %zu lines, head %s\n", setting->station.c_str(),
-              record::PathText(file).c_str(), lines.size(), HeadText(localSeq, localHash).c_str());
+  std::printf("station: %s\nlocal record: %s, %s, head %s\n", setting->station.c_str(),
+              record::PathText(file).c_str(), Lines(lines.size()).c_str(),
+              HeadText(localSeq, localHash).c_str());
   try {
     central::Connection c = central::Connection::Open(setting->conninfo);
     const central::ServerHead head = central::HeadOf(c, setting->station);
     const std::size_t pending = central::Pending(c, setting->station, lines).size();
     std::printf("central record: %s, role %s, %s: reachable\n", c.Where().c_str(), c.User().c_str(),
                 c.Tls() ? "TLS" : "no TLS");
-    std::printf("on the server: %lld lines of this station, head %s\n",
-                static_cast<long long>(head.rows), HeadText(head.seq, head.hash).c_str());
+    std::printf("on the server: %s of this station, head %s\n",
+                Lines(static_cast<std::size_t>(head.rows)).c_str(),
+                HeadText(head.seq, head.hash).c_str());
     std::printf("last shipped: %s\n", head.lastReceived ? head.lastReceived->c_str() : "never");
-    std::printf("pending: %zu lines\n", pending);
+    std::printf("pending: %s\n", Lines(pending).c_str());
     const bool inStep = pending == 0 && head.seq == localSeq && head.hash == localHash;
     std::printf("%s\n", inStep ? "in step: the server's head is the local head"
                                : "not in step: nxr4ctl sync ships what is pending; "
@@ -150,7 +156,7 @@ int Status() {
   } catch (const central::Failure& f) {
     std::printf("%s\n", f.kind == central::Failure::Kind::Right
                             ? "central record: reachable, but the role lacks a right"
-                            : "central record: not reachable");
+                            : "central record: not reachable; what is pending is known when it is");
     return Complain(kNotRecorded, f.what());
   }
 }
@@ -210,10 +216,10 @@ int RunSync(const Invocation&) {
       if (conflicts.size() > before || shipped.stored == 0) break;
     }
     if (c)
-      std::printf("shipped %zu lines in %zu batches to %s (%zu there already)\n", stored, batches,
-                  c->Where().c_str(), already);
+      std::printf("shipped %s in %s to %s (%zu there already)\n", Lines(stored).c_str(),
+                  Lines(batches, "batch", "batches").c_str(), c->Where().c_str(), already);
   } catch (const central::Failure& f) {
-    std::printf("shipped %zu lines before the failure; the rest stays pending\n", stored);
+    std::printf("shipped %s before the failure; the rest stays pending\n", Lines(stored).c_str());
     return Complain(kNotRecorded, std::string("sync: ") + f.what());
   } catch (const std::system_error& e) {
     return Complain(kNotRecorded,

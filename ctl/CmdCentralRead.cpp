@@ -39,6 +39,10 @@ std::vector<const record::Entry*> Pointers(const record::Records& records) {
   return out;
 }
 
+std::string Lines(std::size_t n) {
+  return std::to_string(n) + (n == 1 ? " line" : " lines");
+}
+
 std::string Seqs(const std::vector<central::Held>& rows) {
   std::string text;
   std::size_t shown = 0;
@@ -127,8 +131,8 @@ int RunCentralVerify(const Invocation& inv) {
       std::string out = (intact ? "intact: " : "broken: ") + record::PathText(file) +
                         " against the central record at " + c.Where() + ", station '" +
                         setting.station + "'\n";
-      out += "same as shipped: " + std::to_string(cmp.same) + " lines\n";
-      out += "pending: " + std::to_string(cmp.pending) + " lines not shipped yet\n";
+      out += "same as shipped: " + Lines(cmp.same) + "\n";
+      out += "pending: " + Lines(cmp.pending) + " not shipped yet\n";
       for (const auto& k : cmp.changed)
         out += "changed: line " + std::to_string(k.line) +
                (k.seq ? " (seq " + std::to_string(*k.seq) + ")" : std::string()) +

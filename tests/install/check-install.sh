@@ -36,6 +36,7 @@ expected=(
   "usr/share/man/man1/nxr4cal.1.gz 644"
   "usr/share/man/man1/nxr4ctl.1.gz 644"
   "usr/share/metainfo/io.github.nxr4cal.nxr4cal.metainfo.xml 644"
+  "usr/share/nxr4cal/schema.sql 644"
 )
 if ! diff <(printf '%s\n' "${expected[@]}") \
   <(cd "$root" && find . -type f -printf '%P %m\n' | LC_ALL=C sort) >&2; then
