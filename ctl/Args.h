@@ -67,8 +67,8 @@ struct Invocation {
   // the record's chain: verify --expect-head SEQ:HASH
   std::optional<std::string> expectHead;
   // certificate
-  std::optional<std::string> out;     // --out FILE
-  std::optional<std::string> lang;    // --lang ja|en
+  std::optional<std::string> out;   // --out FILE
+  std::optional<std::string> lang;  // --lang ja|en
   // the central record: history, due and verify read it (--central); one station's lines
   // (history --station), or the station's name (central set --station)
   bool central = false;
