@@ -216,8 +216,9 @@ int RunSync(const Invocation&) {
       if (conflicts.size() > before || shipped.stored == 0) break;
     }
     if (c)
-      std::printf("shipped %s in %s to %s (%zu there already)\n", Lines(stored).c_str(),
-                  Lines(batches, "batch", "batches").c_str(), c->Where().c_str(), already);
+      std::printf("shipped %s in %s to %s (%s there already)\n", Lines(stored).c_str(),
+                  Lines(batches, "batch", "batches").c_str(), c->Where().c_str(),
+                  std::to_string(already).c_str());
   } catch (const central::Failure& f) {
     std::printf("shipped %s before the failure; the rest stays pending\n", Lines(stored).c_str());
     return Complain(kNotRecorded, std::string("sync: ") + f.what());

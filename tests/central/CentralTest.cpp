@@ -513,5 +513,38 @@ TEST_F(CentralTest, ThePasswordIsInNoFileTraceOrCommandLineOfTheStation) {
   ExpectNoPassword(ReadAll(pg_->LogFile()), "the server's log");
 }
 
+// Unencrypted only to this machine goes without a word; to a host by name, the warning
+// comes with each command that connects. (The name is never resolved: hostaddr says where.)
+TEST_F(CentralTest, AConnectionWithoutTlsToAnotherHostIsWarnedAbout) {
+  Station& s = AddStation("bench1");
+  {
+    std::ofstream pass(pg_->PassFile(), std::ios::app);
+    pass << "central.invalid:" << pg_->Port() << ":*:bench1:" << passwords_["bench1"] << "\n";
+  }
+  const std::string port = std::to_string(pg_->Port());
+  const std::string rest = " port=" + port +
+                           " dbname=plant user=bench1 passfile=" + pg_->PassFile().string() +
+                           " connect_timeout=5";
+  struct Case {
+    std::string conninfo;
+    bool warned;
+  } cases[] = {
+      {"host=central.invalid hostaddr=127.0.0.1 sslmode=disable" + rest, true},
+      {"host=127.0.0.1 sslmode=disable" + rest, false},
+      {"host=" + pg_->SocketDir().string() + rest, false},
+      {pg_->TcpConninfo("bench1", kDatabase), false},
+  };
+  for (const Case& c : cases) {
+    const Ran set = Ctl(s, {"central", "set", c.conninfo, "--station", "bench1"});
+    ASSERT_EQ(set.status, 0) << c.conninfo << "\n" << set.err;
+    const Ran sync = Ctl(s, {"sync"});
+    ASSERT_EQ(sync.status, 0) << sync.err;
+    for (const Ran* r : {&set, &sync}) {
+      EXPECT_EQ(Has(r->err, "is not encrypted (no TLS)"), c.warned) << c.conninfo << "\n" << r->err;
+      EXPECT_LE(std::count(r->err.begin(), r->err.end(), '\n'), 1) << r->err;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace centraltest
