@@ -16,7 +16,7 @@ add_library(OpenSSL::Crypto STATIC IMPORTED GLOBAL)
 set_target_properties(OpenSSL::Crypto PROPERTIES
   IMPORTED_LOCATION ${nxr4_deps_lib}/libcrypto.a
   INTERFACE_INCLUDE_DIRECTORIES ${NXR4_WINDOWS_DEPS}/include
-  INTERFACE_LINK_LIBRARIES "crypt32;ws2_32;gdi32;user32;advapi32")
+  INTERFACE_LINK_LIBRARIES "bcrypt;crypt32;ws2_32;gdi32;user32;advapi32")
 add_library(OpenSSL::SSL STATIC IMPORTED GLOBAL)
 set_target_properties(OpenSSL::SSL PROPERTIES
   IMPORTED_LOCATION ${nxr4_deps_lib}/libssl.a

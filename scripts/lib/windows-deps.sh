@@ -107,12 +107,16 @@ cmake --install "$deps/libharu-build" >>"$deps/libharu-build.log" 2>&1 ||
 # on a PC name folders on drive C: that any user may create. They are set to the one only
 # administrators write, and without DSO nothing is ever loaded from a file anyway. Its own
 # install would make those folders here: the libraries and headers are copied instead.
+# Its entropy comes from CNG's BCryptGenRandom, as the record's ids do: OpenSSL takes that
+# only when built by MSVC, and falls back to the legacy CryptoAPI provider otherwise.
 ssl=$(fetch openssl)
 sslb=$deps/openssl-build
 ssldir="C:/Program Files/Common Files/SSL"
+# From scratch: make would keep objects built with other options.
+rm -rf "$sslb"
 mkdir -p "$sslb"
 (cd "$sslb" &&
-  perl "$ssl/Configure" mingw64 no-shared no-tests no-dso \
+  perl "$ssl/Configure" mingw64 no-shared no-tests no-dso -DUSE_BCRYPTGENRANDOM -lbcrypt \
     --cross-compile-prefix=x86_64-w64-mingw32- CC=gcc-posix --prefix="$prefix" --libdir=lib &&
   make -j"$jobs" build_libs OPENSSLDIR="$ssldir" ENGINESDIR="$ssldir/engines-3" \
     MODULESDIR="$ssldir/ossl-modules") >"$deps/openssl-build.log" 2>&1 ||
@@ -125,11 +129,12 @@ cp "$ssl"/include/openssl/*.h "$sslb"/include/openssl/*.h "$prefix/include/opens
 # (which makes src/port and src/common first).
 pg=$(fetch postgresql-15)
 pqb=$deps/libpq-build
+rm -rf "$pqb"
 mkdir -p "$pqb"
 (cd "$pqb" &&
   "$pg/configure" --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix \
     --with-ssl=openssl --without-readline --without-zlib --without-icu \
-    CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" LIBS="-lcrypt32 -lws2_32 -lgdi32" \
+    CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" LIBS="-lbcrypt -lcrypt32 -lws2_32 -lgdi32" \
     PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" &&
   make -j"$jobs" -C src/interfaces/libpq) >"$deps/libpq-build.log" 2>&1 ||
   fail "libpq: build failed (see $deps/libpq-build.log)"
