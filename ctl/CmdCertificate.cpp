@@ -13,10 +13,11 @@
 #include "Commands.h"
 #include "Due.h"
 #include "Exit.h"
+#include "Find.h"
 #include "Language.h"
 #include "PathText.h"
-#include "Reader.h"
 #include "RecordFile.h"
+#include "RecordLines.h"
 #include "SafeSave.h"
 #include "Session.h"
 #include "Sha256.h"
@@ -57,11 +58,7 @@ const char* OperationWords(record::Operation op) {
   return "another operation";
 }
 
-// What the first pass looks for: the line asked for, or the last successful load.
-struct Wanted {
-  enum class By { LastGood, Line, Seq } by = By::LastGood;
-  std::uint64_t n = 0;
-};
+using certificate::Wanted;
 
 std::optional<Wanted> WantedOf(const std::optional<std::string>& text, std::string& why) {
   if (!text) return Wanted{};
@@ -88,10 +85,6 @@ std::optional<std::string> Unfit(const record::Record& r, const std::string& nam
   return std::nullopt;
 }
 
-bool SameUnit(const record::Record& a, const record::Record& b) {
-  return a.identifier == b.identifier && a.detail == b.detail;
-}
-
 }  // namespace
 
 int RunCertificate(const Invocation& inv) {
@@ -105,79 +98,42 @@ int RunCertificate(const Invocation& inv) {
       WantedOf(inv.operands.empty() ? std::nullopt : std::optional(inv.operands[0]), why);
   if (!wanted) return Refuse(why);
 
-  // Two passes over the file, so that only what the certificate shows is kept: the first
-  // finds the line, the second keeps the lines a session around it can take in (see
-  // Session.cpp): those within its span, and the unit's last known settings before them.
-  std::optional<certificate::Line> chosen;
-  std::size_t count = 0;
-  std::vector<record::Skipped> skipped;
-  std::vector<certificate::Line> lines;
+  certificate::Found found;
   try {
-    skipped = record::ScanRecords(path, [&](const record::Entry& e) {
-      count = e.line;
-      const bool match =
-          wanted->by == Wanted::By::LastGood
-              ? e.record.operation == record::Operation::Load && e.record.ok
-          : wanted->by == Wanted::By::Line
-              ? e.line == wanted->n
-              : e.record.seq && static_cast<std::uint64_t>(*e.record.seq) == wanted->n;
-      if (match) chosen = certificate::Line{e.line, std::string(e.bytes), e.record};
-    });
-    for (const record::Skipped& s : skipped) count = std::max(count, s.line);
-    if (chosen) {
-      const record::Record& target = chosen->record;
-      std::optional<certificate::Line> before;
-      record::ScanRecords(path, [&](const record::Entry& e) {
-        const auto apart =
-            e.record.time > target.time ? e.record.time - target.time : target.time - e.record.time;
-        if (apart <= certificate::kSessionSpan) {
-          if (before && (lines.empty() || before->number < lines.front().number)) {
-            lines.insert(lines.begin(), std::move(*before));
-            before.reset();
-          }
-          lines.push_back(certificate::Line{e.line, std::string(e.bytes), e.record});
-        } else if (e.line < chosen->number && e.record.ok && e.record.settings &&
-                   SameUnit(e.record, target)) {
-          before = certificate::Line{e.line, std::string(e.bytes), e.record};
-        }
-      });
-    }
+    record::RecordLines records(path);
+    found = certificate::Find(records, *wanted);
   } catch (const std::system_error& e) {
     std::fprintf(stderr, "nxr4ctl: cannot read the record %s: %s\n", file.c_str(),
                  e.code().message().c_str());
     return kNotRecorded;
   }
 
-  if (!chosen) {
+  if (!found.at) {
     switch (wanted->by) {
       case Wanted::By::LastGood:
         return Refuse(file + " holds no successful load calibration");
       case Wanted::By::Seq:
         return Refuse(file + " has no line of seq " + std::to_string(wanted->n));
       case Wanted::By::Line:
-        for (const record::Skipped& s : skipped)
-          if (s.line == wanted->n)
-            return Refuse("line " + std::to_string(s.line) + " of " + file + " is no record (" +
-                          s.why + ")");
+        if (found.notRecord)
+          return Refuse("line " + std::to_string(wanted->n) + " of " + file + " is no record (" +
+                        *found.notRecord + ")");
         return Refuse(file + " has no line " + std::to_string(wanted->n) + " (it has " +
-                      std::to_string(count) + ")");
+                      std::to_string(found.lastLine) + ")");
     }
   }
+  const certificate::Line& chosen = found.lines[*found.at];
   const std::string name = wanted->by == Wanted::By::Seq
                                ? "the line of seq " + std::to_string(wanted->n)
-                               : "line " + std::to_string(chosen->number);
-  if (const auto unfit = Unfit(chosen->record, name, file)) return Refuse(*unfit);
-  std::size_t at = 0;
-  while (at < lines.size() && lines[at].number != chosen->number) ++at;
-  if (at == lines.size() || lines[at].bytes != chosen->bytes)
-    return Refuse(file + " changed while it was read; try again");
+                               : "line " + std::to_string(chosen.number);
+  if (const auto unfit = Unfit(chosen.record, name, file)) return Refuse(*unfit);
 
   const auto font = certificate::SystemFont();
   if (!font)
     return Refuse("no font for the certificate: " + certificate::FontsLookedFor() + " is missing");
 
   certificate::Certificate c;
-  c.session = certificate::FindSession(lines, at);
+  c.session = certificate::FindSession(found.lines, *found.at);
   const certificate::Line& load = c.session.load;
   c.hash = record::LineHash(load.bytes);
   c.number = certificate::ReportNumber(load, c.hash);
@@ -197,10 +153,18 @@ int RunCertificate(const Invocation& inv) {
   c.issuedBy = std::string("nxr4ctl ") + nxr4::kVersion;
 
   const bool english = inv.lang ? *inv.lang == "en" : language::UserWantsEnglish();
+  const auto language = english ? certificate::Language::English : certificate::Language::Japanese;
   std::string pdf;
   try {
-    pdf = certificate::WritePdf(
-        c, english ? certificate::Language::English : certificate::Language::Japanese, *font);
+    // The quick copy of the font where it can be had; a copy that fails (spoilt in the
+    // cache) costs only the time it saved.
+    const certificate::Font quick = certificate::QuickFont(*font);
+    try {
+      pdf = certificate::WritePdf(c, language, quick);
+    } catch (const certificate::Error&) {
+      if (quick.file == font->file) throw;
+      pdf = certificate::WritePdf(c, language, *font);
+    }
   } catch (const certificate::Error& e) {
     std::fprintf(stderr, "nxr4ctl: cannot make the certificate: %s\n", e.what());
     return kUnitFailed;

@@ -24,18 +24,12 @@ std::vector<Skipped> ScanLines(std::string_view all, const EachRecord& each) {
     at = end + 1;
     ++number;
     if (line.ends_with('\r')) line.remove_suffix(1);
-    if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
+    if (reading::IsBlank(line)) continue;
 
     entry.record = Record{};
-    switch (parser.Parse(line, entry.record)) {
-      case Line::NotJson:
-        skipped.push_back({number, "not a whole record (cut short, or not JSON)"});
-        continue;
-      case Line::NotOurs:
-        skipped.push_back({number, "not a record of nxr4cal or nxr4ctl"});
-        continue;
-      case Line::Record:
-        break;
+    if (const Line kind = parser.Parse(line, entry.record); kind != Line::Record) {
+      skipped.push_back({number, reading::WhyNot(kind)});
+      continue;
     }
     entry.line = number;
     entry.text = line;
@@ -53,6 +47,26 @@ Records Collect(const Loaded& loaded) {
 }
 
 }  // namespace
+
+namespace reading {
+
+const char* WhyNot(Line line) {
+  switch (line) {
+    case Line::NotJson:
+      return "not a whole record (cut short, or not JSON)";
+    case Line::NotOurs:
+      return "not a record of nxr4cal or nxr4ctl";
+    case Line::Record:
+      break;
+  }
+  return "a record";
+}
+
+bool IsBlank(std::string_view line) {
+  return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+}  // namespace reading
 
 std::vector<Skipped> ScanRecords(const std::filesystem::path& file, const EachRecord& each) {
   const auto loaded = reading::Load(file);

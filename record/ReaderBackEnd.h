@@ -28,6 +28,11 @@ Loaded CopyForParsing(std::string_view text);
 
 enum class Line { Record, NotJson, NotOurs };
 
+// What a reader says of a line that is no record (Reader.cpp), and whether a line (without
+// its line end) is blank and so neither record nor warning.
+const char* WhyNot(Line line);
+bool IsBlank(std::string_view line);
+
 // Parses one line at a time, keeping its buffers between lines. A line must lie within
 // the bytes of a Loaded.
 class LineParser {

@@ -15,6 +15,7 @@ out=${2:-docs/window-wine.png}
   exit 1
 }
 
+source scripts/lib/xvfb.sh
 scratch=$(mktemp -d)
 xvfb_pid=""
 cleanup() {
@@ -30,17 +31,11 @@ cp -al "${made[-1]}" "$prefix"
 # The locale only for Wine: this shell could not find it (glibc reads LOCPATH from an
 # environment bash passes on, not from its own).
 wine_env=("${made[@]:0:${#made[@]}-1}")
-export WINEPREFIX=$prefix WINEDEBUG=-all
+source tests/win/wine-tmp.sh
+wine_prefix "$prefix"
+export WINEDEBUG=-all
 
-exec 3>"$scratch/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do
-  [[ -s $scratch/display ]] && break
-  sleep 0.1
-done
-export DISPLAY=":$(head -n 1 "$scratch/display")"
+xvfb_start "$scratch"
 
 env "${wine_env[@]}" tests/win/wine-run.sh "$prefix" "$program" >"$scratch/program.out" 2>"$scratch/program.err" &
 echo '["find", "NXR4 設定/校正プログラム", 30000]' >"$scratch/find"

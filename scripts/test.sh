@@ -21,7 +21,8 @@ ctest --test-dir "$dir" --output-on-failure --timeout 300 -j "$(nproc)" || statu
 if [[ -n "$windows" ]]; then
   NXR4_SIM=$PWD/$dir/sim/nxr4-sim \
     ctest --test-dir "$windows" --output-on-failure --timeout 300 -j "$(nproc)" || status=$?
-  WINEPREFIX=$windows/wineprefix wineserver -k 2>/dev/null || true
+  (source tests/win/wine-tmp.sh && wine_prefix "$windows/wineprefix" && wineserver -k 2>/dev/null) ||
+    true
 fi
 if [[ "${1:-}" == "--sanitize" ]]; then
   # Short: the kept corpus is replayed in full by the suite; this finds what a change

@@ -17,6 +17,17 @@ class SystemLibrary {
   SystemLibrary(const SystemLibrary&) = delete;
   SystemLibrary& operator=(const SystemLibrary&) = delete;
 
+  bool Loaded() const { return module_ != nullptr; }
+
+  // Keeps the DLL to the process's end, whatever FreeLibrary does: for a table of its
+  // calls held in a static, which objects destroyed after it may still use.
+  void Pin() const {
+    HMODULE pinned = nullptr;
+    if (module_ != nullptr)
+      ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN | GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                           reinterpret_cast<LPCWSTR>(module_), &pinned);
+  }
+
   // The call of that name as the declaration F says it is; null when the DLL or the call
   // is missing. Written Get<decltype(::Call)>("Call").
   template <typename F>

@@ -7,6 +7,7 @@ cd "$(dirname "$0")/../.."
 runs=${1:-20}
 dir=$(bash scripts/build.sh | tail -n 1)
 
+source scripts/lib/xvfb.sh
 scratch=$(mktemp -d)
 xvfb_pid=""
 cleanup() {
@@ -17,15 +18,7 @@ trap cleanup EXIT
 
 platform=offscreen
 if command -v Xvfb >/dev/null; then
-  exec 3>"$scratch/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  exec 3>&-
-  for _ in $(seq 100); do
-    [[ -s "$scratch/display" ]] && break
-    sleep 0.1
-  done
-  export DISPLAY=":$(head -n 1 "$scratch/display")"
+  xvfb_start "$scratch"
   platform=xcb
 fi
 export QT_QPA_PLATFORM=$platform

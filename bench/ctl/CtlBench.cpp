@@ -5,7 +5,8 @@
 //     `nxr4ctl --version`, which only starts and ends, and an empty C++ program (bare_start);
 //  2. `nxr4ctl ports --probe` over 20 port map entries: one unit at 38400, three ports that
 //     open but never answer, sixteen entries whose adapter is unplugged.
-// Usage: ctl_bench [runs] [nxr4ctl]   (20 runs by default; the nxr4ctl of this build)
+// Usage: ctl_bench [runs] [other-nxr4ctl]   (20 runs by default). Another build's nxr4ctl
+// takes its turns beside this build's, so that a figure before and after is of one run.
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,7 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::string ctlPath = NXR4CTL_PATH;
+const std::string ctlPath = NXR4CTL_PATH;
+std::string otherPath;  // another build's, timed in turns beside it; empty: none
 
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
@@ -95,7 +97,7 @@ void CheckAgainstPySerial(int runs) {
   simtest::SimProcess unit(config.Path(), {"--com", "1"});
   if (unit.WaitReady().empty()) Fail("nxr4-sim did not start");
   const std::string device = config.Entry(1).string();
-  Series series[] = {
+  std::vector<Series> series = {
       {"nxr4ctl check --no-record", {ctlPath, "--no-record", "--port", "COM1", "check"}, {}},
       {"pySerial script", {"/usr/bin/python3", PYSERIAL_SCRIPT, device}, {}},
       {"floor (minimal C++)", {FLOOR_CHECK_PATH, device}, {}},
@@ -104,6 +106,12 @@ void CheckAgainstPySerial(int runs) {
       // The same with its line in the calibration record (one write, one fdatasync).
       {"nxr4ctl check, recorded", {ctlPath, "--port", "COM1", "check"}, {}},
   };
+  if (!otherPath.empty()) {
+    series.push_back(
+        {"other: check --no-record", {otherPath, "--no-record", "--port", "COM1", "check"}, {}});
+    series.push_back({"other: --version", {otherPath, "--version"}, {}});
+    series.push_back({"other: check, recorded", {otherPath, "--port", "COM1", "check"}, {}});
+  }
   for (int i = 0; i < runs; ++i) {
     // Taking turns, so that all meet the same machine.
     for (Series& s : series) {
@@ -122,8 +130,14 @@ void CheckAgainstPySerial(int runs) {
   std::printf("  median ratio recorded / pySerial: %.3f (with its record line)\n", recorded / py);
   std::printf("  median ratio floor / pySerial:   %.3f (the least any program could reach)\n",
               floor / py);
-  std::printf("  median ratio nxr4ctl / floor:    %.2f\n", ctl / floor);
+  std::printf("  median ratio nxr4ctl / floor:    %.2f (goal <= 1.3)\n", ctl / floor);
+  std::printf("  median ratio recorded / floor:   %.2f\n", recorded / floor);
   std::printf("  start and end: nxr4ctl --version / empty program: %.2f\n", version / bare);
+  if (!otherPath.empty()) {
+    std::printf(
+        "  other build: check / floor %.2f, recorded / floor %.2f, --version / empty %.2f\n",
+        Median(series[6].ms) / floor, Median(series[8].ms) / floor, Median(series[7].ms) / bare);
+  }
 }
 
 // A pseudo-terminal whose far side we hold and never answer on.
@@ -172,8 +186,8 @@ void Probe(int runs) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 20;
-  if (runs <= 0) Fail("usage: ctl_bench [runs] [nxr4ctl]");
-  if (argc > 2) ctlPath = argv[2];  // another build's, for a figure before and after
+  if (runs <= 0) Fail("usage: ctl_bench [runs] [other-nxr4ctl]");
+  if (argc > 2) otherPath = argv[2];
   CheckAgainstPySerial(runs);
   Probe(std::max(1, runs / 4));
   return 0;

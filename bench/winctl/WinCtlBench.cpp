@@ -2,7 +2,9 @@
 // (floor_check.exe: a minimal Windows program making the same open and three exchanges),
 // 20 runs each by default, both against nxr4-sim on a COM port of a Wine prefix of the
 // bench's own; medians and their ratio beside the goal (<= 1.3).
-// Usage: winctl_bench [runs]   (needs the Windows build given at configure time)
+// Usage: winctl_bench [runs] [other-nxr4ctl.exe]   (needs the Windows build given at
+// configure time). Another build's nxr4ctl.exe takes its turns beside this build's, so that
+// a figure before and after is of one run.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,7 +64,8 @@ double Time(const std::vector<std::string>& argv, const fs::path& out) {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::atoi(argv[1]) : 20;
-  if (runs <= 0) Fail("usage: winctl_bench [runs]");
+  if (runs <= 0) Fail("usage: winctl_bench [runs] [other-nxr4ctl.exe]");
+  const std::string other = argc > 2 ? fs::absolute(argv[2]).string() : "";
   simtest::ScratchConfig scratch("winctl-bench");
   const fs::path prefix = scratch.Path() / "prefix";
   const std::string base = WINE_PREFIX_PATH;
@@ -71,6 +74,10 @@ int main(int argc, char** argv) {
     Fail("no Wine prefix at " + base);
   if (Shell("cp -al '" + base + "' '" + prefix.string() + "'") != 0) Fail("cannot copy the prefix");
   ::setenv("WINEPREFIX", prefix.c_str(), 1);
+  // Where wine-run.sh keeps the prefix's server folder (tests/win/wine-tmp.sh): the direct
+  // wine runs below must find the same server.
+  fs::create_directories(prefix.string() + ".tmp");
+  ::setenv("TMPDIR", (prefix.string() + ".tmp").c_str(), 1);
   ::setenv("WINEDEBUG", "-all", 1);
   // Up before the first figure: the server, the services and the record's folder.
   Shell("'" + run + "' '" + prefix.string() + "' cmd /c exit >/dev/null 2>&1");
@@ -83,13 +90,20 @@ int main(int argc, char** argv) {
     const char* name;
     std::vector<std::string> argv;
     std::vector<double> ms;
-  } series[] = {
+  };
+  std::vector<Series> series = {
       {"nxr4ctl.exe check --no-record",
        {"wine", NXR4CTL_EXE_PATH, "--no-record", "--port", "COM60", "check"},
        {}},
       {"floor_check.exe", {"wine", FLOOR_CHECK_EXE_PATH, R"(\\.\COM60)"}, {}},
       {"nxr4ctl.exe check, recorded", {"wine", NXR4CTL_EXE_PATH, "--port", "COM60", "check"}, {}},
   };
+  if (!other.empty()) {
+    series.push_back({"other: check --no-record",
+                      {"wine", other, "--no-record", "--port", "COM60", "check"},
+                      {}});
+    series.push_back({"other: check, recorded", {"wine", other, "--port", "COM60", "check"}, {}});
+  }
   const fs::path out = scratch.Path() / "out.txt";
   for (auto& s : series) Time(s.argv, out);  // each program's first start, not counted
   for (int i = 0; i < runs; ++i)
@@ -104,6 +118,11 @@ int main(int argc, char** argv) {
               Median(series[0].ms) / Median(series[1].ms));
   std::printf("  median ratio recorded / floor:    %.3f (with its record line)\n",
               Median(series[2].ms) / Median(series[1].ms));
+  if (!other.empty()) {
+    std::printf("  other build: check / floor %.3f, recorded / floor %.3f\n",
+                Median(series[3].ms) / Median(series[1].ms),
+                Median(series[4].ms) / Median(series[1].ms));
+  }
   Shell("wineserver -k >/dev/null 2>&1");
   return 0;
 }

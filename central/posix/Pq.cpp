@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Connection.h"
+#include "SharedLibrary.h"
 
 namespace central {
 
@@ -18,15 +19,15 @@ struct Loaded {
 
 Loaded Load() {
   Loaded l;
-  // Never closed: libpq stays for the rest of the run, as a linked one would.
-  void* library = ::dlopen("libpq.so.5", RTLD_NOW | RTLD_LOCAL);
-  if (library == nullptr) {
+  // Kept for the rest of the run, as a linked one would be.
+  static const nxr4::SharedLibrary library("libpq.so.5");
+  if (!library.Loaded()) {
     const char* why = ::dlerror();
     l.error = why ? why : "libpq.so.5 not found";
     return l;
   }
-#define NXR4_PQ_LOAD(name)                                                     \
-  l.calls.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name)); \
+#define NXR4_PQ_LOAD(name)                             \
+  l.calls.name = library.Get<decltype(::name)>(#name); \
   if (l.calls.name == nullptr && l.error.empty()) l.error = "libpq.so.5 has no " #name;
   NXR4_PQ_CALLS(NXR4_PQ_LOAD)
 #undef NXR4_PQ_LOAD

@@ -1,6 +1,9 @@
 # Shared by the run, screenshot and tour scripts: a virtual display, the simulated unit on a
 # private port map, and the window driven with real clicks. Source it; it sets `scratch`.
 
+# shellcheck source=scripts/lib/xvfb.sh
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+
 scratch=$(mktemp -d)
 session_pids=()
 # Stops what was started, last first, so the window goes before its display.
@@ -21,16 +24,10 @@ window_title='NXR4 (設定/校正プログラム|Setup and Calibration)'
 
 # Starts Xvfb on a free display number and exports DISPLAY.
 start_xvfb() {
-  exec 3>"$scratch/display"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  session_pids+=($!)
-  exec 3>&-
-  local _
-  for _ in $(seq 100); do
-    [[ -s "$scratch/display" ]] && break
-    sleep 0.1
-  done
-  export DISPLAY=":$(head -n 1 "$scratch/display")"
+  local status=0
+  xvfb_start "$scratch" || status=$?
+  session_pids+=("$xvfb_pid")
+  return "$status"
 }
 
 # A port map of this session's own, so that the simulated unit's COM1 cannot clobber an

@@ -7,10 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "UniqueFd.h"
@@ -26,7 +30,9 @@ namespace {
 using Fd = nxr4::UniqueFd;
 
 // Each entry of an open directory, read straight into a buffer on the stack: a DIR would
-// cost each of the many folders a heap buffer and three more system calls.
+// cost each of the many folders a heap buffer and three more system calls. /proc fills
+// the buffer for as long as entries are left, so one that came back with room for another
+// entry is at its end: the call that would say so is saved, once for every process.
 template <class Visit>
 void ForEachEntry(int dir, Visit visit) {
   alignas(dirent64) char buffer[8192];
@@ -38,6 +44,7 @@ void ForEachEntry(int dir, Visit visit) {
       visit(*entry);
       at += entry->d_reclen;
     }
+    if (static_cast<std::size_t>(n) + sizeof(dirent64) <= sizeof buffer) return;
   }
 }
 
@@ -118,24 +125,85 @@ bool HoldsAsRival(int proc, const char* pid, dev_t device) {
                       [&](int fd) { return IsMasterOf(proc, pid, fd, device); });
 }
 
+// Whether the process is one of the kernel's own threads, which hold no files: most of
+// the processes of a quiet machine. Their link to the program is the only thing /proc
+// keeps empty for them, and one look at it spares the three calls of listing their files.
+bool IsKernelThread(int proc, const char* pid) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%s/exe", pid);
+  char target[1];
+  return ::readlinkat(proc, name, target, sizeof target) < 0 && errno == ENOENT;
+}
+
+// A process's folder name: at most ten digits, kept without a heap string each.
+using PidName = std::array<char, 12>;
+
+// The rival holders among every step-th of pids, from first on, in their order.
+std::vector<PortHolder> HoldersAmong(int proc, const std::vector<PidName>& pids, std::size_t first,
+                                     std::size_t step, dev_t device) {
+  std::vector<PortHolder> found;
+  for (std::size_t i = first; i < pids.size(); i += step) {
+    const char* pid = pids[i].data();
+    if (IsKernelThread(proc, pid) || !HoldsAsRival(proc, pid, device)) continue;
+    found.push_back({static_cast<pid_t>(std::atol(pid)), ProgramName(proc, pid)});
+  }
+  return found;
+}
+
+// The look runs over every open file of every process, and the kernel answers each call
+// on its own: shared among a few threads it takes a fraction of the time a technician
+// waits before the first byte goes out, for a little more processor time.
+std::size_t Workers(std::size_t processes) {
+  constexpr std::size_t kMostWorkers = 4;
+  constexpr std::size_t kProcessesEach = 48;  // below that a thread costs more than it saves
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::max<std::size_t>(1, std::min({kMostWorkers, cores, processes / kProcessesEach}));
+}
+
 }  // namespace
 
 std::vector<PortHolder> OtherHolders(dev_t device) {
-  std::vector<PortHolder> holders;
   const Fd proc(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (proc.Get() < 0) return holders;
+  if (proc.Get() < 0) return {};
   char self[16];
   std::snprintf(self, sizeof self, "%d", static_cast<int>(::getpid()));
+  std::vector<PidName> pids;
   ForEachEntry(proc.Get(), [&](const dirent64& entry) {
     // Processes are the numbered folders; the rest of /proc is the kernel's.
-    if ((entry.d_type != DT_DIR && entry.d_type != DT_UNKNOWN) || !IsNumber(entry.d_name) ||
-        std::string_view(entry.d_name) == self) {
+    const std::string_view name(entry.d_name);
+    if ((entry.d_type != DT_DIR && entry.d_type != DT_UNKNOWN) || !IsNumber(name) || name == self ||
+        name.size() >= PidName().size()) {
       return;
     }
-    if (HoldsAsRival(proc.Get(), entry.d_name, device))
-      holders.push_back(
-          {static_cast<pid_t>(std::atol(entry.d_name)), ProgramName(proc.Get(), entry.d_name)});
+    PidName pid{};
+    name.copy(pid.data(), name.size());
+    pids.push_back(pid);
   });
+
+  // Interleaved, so that each thread gets its share of the kernel's threads (the low
+  // numbers) and of the programs.
+  const std::size_t workers = Workers(pids.size());
+  std::vector<std::vector<PortHolder>> found(workers);
+  std::vector<std::thread> threads;
+  for (std::size_t w = 1; w < workers; ++w) {
+    try {
+      threads.emplace_back(
+          [&, w] { found[w] = HoldersAmong(proc.Get(), pids, w, workers, device); });
+    } catch (const std::system_error&) {
+      // No thread to be had: this one looks at that share as well, below.
+      break;
+    }
+  }
+  found[0] = HoldersAmong(proc.Get(), pids, 0, workers, device);
+  for (std::size_t w = threads.size() + 1; w < workers; ++w)
+    found[w] = HoldersAmong(proc.Get(), pids, w, workers, device);
+  for (std::thread& t : threads) t.join();
+
+  std::vector<PortHolder> holders;
+  for (auto& share : found)
+    for (auto& holder : share) holders.push_back(std::move(holder));
+  std::sort(holders.begin(), holders.end(),
+            [](const PortHolder& a, const PortHolder& b) { return a.pid < b.pid; });
   return holders;
 }
 

@@ -1,6 +1,7 @@
 // Starts the program as real processes: the running copy is the real nxr4cal, the
 // refused one is its test build whose message box prints instead of waiting for OK.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -9,21 +10,78 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLocalSocket>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-#include <regex>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
+#include "Child.h"
 #include "SimProcess.h"
+#include "Trace.h"
 #include "Version.h"
+#include "XSession.h"
 
 namespace {
+
+using testsupport::Child;
+using testsupport::Lines;
+using namespace std::chrono_literals;
+
+// The environment of the programs a test starts, over the test's own: set, or removed.
+class Environment {
+ public:
+  void Insert(const std::string& name, const std::string& value) { Put(name, value); }
+  void Remove(const std::string& name) { Put(name, std::nullopt); }
+  const testsupport::Env& Changes() const { return changes_; }
+
+ private:
+  void Put(const std::string& name, std::optional<std::string> value) {
+    for (auto& [n, v] : changes_)
+      if (n == name) {
+        v = std::move(value);
+        return;
+      }
+    changes_.emplace_back(name, std::move(value));
+  }
+  testsupport::Env changes_;
+};
+
+testsupport::Options Program(const std::string& program, const Lines& arguments,
+                             const Environment& env) {
+  testsupport::Options o;
+  o.argv = {program};
+  o.argv.insert(o.argv.end(), arguments.begin(), arguments.end());
+  o.env = env.Changes();
+  return o;
+}
+
+// What has come on a running child's descriptor so far, without waiting.
+std::string Available(int fd) {
+  std::string text;
+  pollfd p{fd, POLLIN, 0};
+  char chunk[4096];
+  while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+std::string Joined(const Lines& args) {
+  std::string text;
+  for (const auto& a : args) text += (text.empty() ? "" : " ") + a;
+  return text;
+}
 
 int argc = 1;
 char arg0[] = "entry_tests";
@@ -33,36 +91,23 @@ struct EntryTest : ::testing::Test {
   void SetUp() override {
     static QCoreApplication app(argc, argv);
     ASSERT_TRUE(runtime.isValid());
-    env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    env.insert("XDG_DATA_HOME", runtime.path() + "/data");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.Insert("XDG_RUNTIME_DIR", runtime.path().toStdString());
+    env.Insert("XDG_DATA_HOME", runtime.path().toStdString() + "/data");
+    env.Insert("QT_QPA_PLATFORM", "offscreen");
     // The window's own language, whatever the tester's desktop speaks.
-    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) env.remove(name);
-    env.insert("LANG", "C.UTF-8");
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"}) env.Remove(name);
+    env.Insert("LANG", "C.UTF-8");
   }
 
   void TearDown() override {
-    for (auto& process : started) {
-      if (process->state() != QProcess::NotRunning) {
-        process->kill();
-        process->waitForFinished(10000);
-      }
-    }
+    // Each is killed and reaped if it still runs.
+    started.clear();
   }
 
   // A process that the test ends, if it is still running, on the way out.
-  QProcess& Owned() {
-    started.push_back(std::make_unique<QProcess>());
+  Child& Start(const char* program, const Lines& arguments = {}) {
+    started.push_back(std::make_unique<Child>(Program(program, arguments, env)));
     return *started.back();
-  }
-
-  QProcess& Start(const char* program, const QStringList& arguments = {}) {
-    QProcess& process = Owned();
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForStarted(10000));
-    return process;
   }
 
   // Waits until a running copy answers on its socket.
@@ -80,37 +125,37 @@ struct EntryTest : ::testing::Test {
 
   // Runs a copy to its end and returns its exit status and what it printed.
   std::pair<int, std::string> RunToEnd(const char* program) {
-    QProcess& process = Start(program);
-    EXPECT_TRUE(process.waitForFinished(20000));
-    return {process.exitCode(), process.readAllStandardOutput().toStdString()};
+    const testsupport::Outcome o = Start(program).Finish(20s);
+    EXPECT_FALSE(o.killed);
+    return {o.status, o.out};
   }
 
   QTemporaryDir runtime;
-  QProcessEnvironment env;
-  std::vector<std::unique_ptr<QProcess>> started;
+  Environment env;
+  std::vector<std::unique_ptr<Child>> started;
 };
 
 const std::string kAlreadyRunningBox = "box|NXR4_Cal|NXR4_Calはすでに起動しています|error\n";
 
 TEST_F(EntryTest, SecondStartShowsOneBoxAndEndsWithStatusOne) {
-  QProcess& first = Start(NXR4CAL_EXE);
+  Child& first = Start(NXR4CAL_EXE);
   ASSERT_TRUE(Answers());
 
   const auto [status, output] = RunToEnd(BOXPRINT_EXE);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(output, kAlreadyRunningBox);
-  EXPECT_EQ(first.state(), QProcess::Running) << "the running copy goes on";
+  EXPECT_TRUE(first.Running()) << "the running copy goes on";
 }
 
 TEST_F(EntryTest, AnEnglishUserIsToldInEnglish) {
-  QProcess& first = Start(NXR4CAL_EXE);
+  Child& first = Start(NXR4CAL_EXE);
   ASSERT_TRUE(Answers());
 
-  env.insert("LANGUAGE", "en_GB:ja");
+  env.Insert("LANGUAGE", "en_GB:ja");
   const auto [status, output] = RunToEnd(BOXPRINT_EXE);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(output, "box|NXR4_Cal|NXR4_Cal is already running|error\n");
-  EXPECT_EQ(first.state(), QProcess::Running);
+  EXPECT_TRUE(first.Running());
 }
 
 TEST_F(EntryTest, LockHeldWithoutAnAnswerEndsQuietlyWithStatusOne) {
@@ -126,16 +171,16 @@ TEST_F(EntryTest, LockHeldWithoutAnAnswerEndsQuietlyWithStatusOne) {
 }
 
 TEST_F(EntryTest, AKilledCopyDoesNotBlockTheNextStart) {
-  QProcess& killed = Start(NXR4CAL_EXE);
+  Child& killed = Start(NXR4CAL_EXE);
   ASSERT_TRUE(Answers());
-  ::kill(static_cast<pid_t>(killed.processId()), SIGKILL);
-  ASSERT_TRUE(killed.waitForFinished(10000));
+  killed.Signal(SIGKILL);
+  ASSERT_TRUE(killed.Wait(10s).has_value());
 
   // Its lock file and socket are still there; the next copy must run all the same.
-  QProcess& next = Start(BOXPRINT_EXE);
+  Child& next = Start(BOXPRINT_EXE);
   ASSERT_TRUE(Answers());
-  EXPECT_EQ(next.state(), QProcess::Running);
-  EXPECT_EQ(next.readAllStandardOutput().toStdString(), "");
+  EXPECT_TRUE(next.Running());
+  EXPECT_EQ(Available(next.Out()), "");
 
   const auto [status, output] = RunToEnd(BOXPRINT_EXE);
   EXPECT_EQ(status, 1);
@@ -146,33 +191,24 @@ TEST_F(EntryTest, AKilledCopyDoesNotBlockTheNextStart) {
 // must end with status 1, with or without the box depending on how far the winner got.
 TEST_F(EntryTest, TwoStartsAtTheSameMomentLeaveExactlyOneRunning) {
   for (int round = 0; round < 3; ++round) {
-    QProcess& a = Owned();
-    QProcess& b = Owned();
-    for (QProcess* p : {&a, &b}) p->setProcessEnvironment(env);
-    a.start(BOXPRINT_EXE, {});
-    b.start(BOXPRINT_EXE, {});
-    ASSERT_TRUE(a.waitForStarted(10000));
-    ASSERT_TRUE(b.waitForStarted(10000));
+    Child& a = Start(BOXPRINT_EXE);
+    Child& b = Start(BOXPRINT_EXE);
 
     QElapsedTimer clock;
     clock.start();
-    while (a.state() == QProcess::Running && b.state() == QProcess::Running &&
-           clock.elapsed() < 20000) {
-      a.waitForFinished(20);
-      b.waitForFinished(20);
-    }
-    QProcess& refused = a.state() == QProcess::NotRunning ? a : b;
-    QProcess& running = &refused == &a ? b : a;
-    ASSERT_EQ(refused.state(), QProcess::NotRunning) << "round " << round << ": neither ended";
-    EXPECT_EQ(refused.exitCode(), 1) << "round " << round;
-    const std::string said = refused.readAllStandardOutput().toStdString();
-    EXPECT_TRUE(said.empty() || said == kAlreadyRunningBox) << said;
+    while (a.Running() && b.Running() && clock.elapsed() < 20000) QThread::msleep(20);
+    Child& refused = !a.Running() ? a : b;
+    Child& running = &refused == &a ? b : a;
+    ASSERT_FALSE(refused.Running()) << "round " << round << ": neither ended";
+    const testsupport::Outcome said = refused.Finish(10s);
+    EXPECT_EQ(said.status, 1) << "round " << round;
+    EXPECT_TRUE(said.out.empty() || said.out == kAlreadyRunningBox) << said.out;
     ASSERT_TRUE(Answers()) << "round " << round;
-    EXPECT_FALSE(running.waitForFinished(500)) << "round " << round << ": the winner ended";
-    EXPECT_EQ(running.state(), QProcess::Running);
+    EXPECT_FALSE(running.Wait(500ms).has_value()) << "round " << round << ": the winner ended";
+    EXPECT_TRUE(running.Running());
 
-    running.kill();
-    ASSERT_TRUE(running.waitForFinished(10000));
+    running.Kill();
+    ASSERT_FALSE(running.Running());
   }
 }
 
@@ -182,16 +218,14 @@ struct Outcome {
   std::string err;
 };
 
-// Runs the program with arguments to its end, with no display at all.
-Outcome RunWithoutDisplay(QProcessEnvironment env, const QStringList& arguments) {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
-  QProcess process;
-  process.setProcessEnvironment(env);
-  process.start(NXR4CAL_EXE, arguments);
-  if (!process.waitForFinished(20000)) return {-1, "", "did not end"};
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          process.readAllStandardOutput().toStdString(),
-          process.readAllStandardError().toStdString()};
+// Runs the program with arguments to its end, with no display at all; -1 for a status
+// when a signal ended it or it did not end.
+Outcome RunWithoutDisplay(Environment env, const Lines& arguments) {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.Remove(name);
+  Child process(Program(NXR4CAL_EXE, arguments, env));
+  const testsupport::Outcome o = process.Finish(20s);
+  if (o.killed) return {-1, "", "did not end"};
+  return {process.Signalled() ? -1 : o.status, o.out, o.err};
 }
 
 // Help and version need neither a display nor the lock: another copy holds it here, and a
@@ -202,7 +236,7 @@ TEST_F(EntryTest, HelpAndVersionPrintAndEndWithoutDisplayOrLock) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
   const struct {
-    QStringList args;
+    Lines args;
     std::string starts;
   } cases[] = {
       {{"--help"}, "Usage: nxr4cal [OPTION]..."},
@@ -213,7 +247,7 @@ TEST_F(EntryTest, HelpAndVersionPrintAndEndWithoutDisplayOrLock) {
   };
   for (const auto& c : cases) {
     const Outcome o = RunWithoutDisplay(env, c.args);
-    const std::string shown = c.args.join(' ').toStdString();
+    const std::string shown = Joined(c.args);
     EXPECT_EQ(o.status, 0) << shown << ": " << o.err;
     EXPECT_TRUE(o.out.starts_with(c.starts)) << shown << ": " << o.out;
     EXPECT_EQ(o.err, "") << shown;
@@ -223,7 +257,7 @@ TEST_F(EntryTest, HelpAndVersionPrintAndEndWithoutDisplayOrLock) {
 
 TEST_F(EntryTest, AnythingElseIsAUsageErrorWithAHint) {
   const struct {
-    QStringList args;
+    Lines args;
     std::string first;
   } cases[] = {
       {{"--bogus"}, "nxr4cal: Unknown option 'bogus'."},
@@ -232,7 +266,7 @@ TEST_F(EntryTest, AnythingElseIsAUsageErrorWithAHint) {
   };
   for (const auto& c : cases) {
     const Outcome o = RunWithoutDisplay(env, c.args);
-    const std::string shown = c.args.join(' ').toStdString();
+    const std::string shown = Joined(c.args);
     EXPECT_EQ(o.status, 2) << shown;
     EXPECT_EQ(o.err, c.first + "\nTry 'nxr4cal --help'.\n") << shown;
     EXPECT_EQ(o.out, "") << shown;
@@ -250,9 +284,9 @@ TEST_F(EntryTest, NoDisplayIsOneClearLine) {
       {"one that is not there", ":93", "the X display \":93\" cannot be opened"},
   };
   for (const auto& c : cases) {
-    QProcessEnvironment without = env;
-    without.remove("QT_QPA_PLATFORM");
-    QStringList args;
+    Environment without = env;
+    without.Remove("QT_QPA_PLATFORM");
+    Lines args;
     if (c.display != nullptr) args = {"-display", c.display};
     const Outcome o = RunWithoutDisplay(without, args);
     EXPECT_EQ(o.status, 1) << c.name;
@@ -264,22 +298,21 @@ TEST_F(EntryTest, NoDisplayIsOneClearLine) {
 
 // Qt's own options still reach Qt: a platform that needs no display runs without one.
 TEST_F(EntryTest, QtOptionsStillReachQt) {
-  env.remove("DISPLAY");
-  env.remove("WAYLAND_DISPLAY");
-  env.remove("QT_QPA_PLATFORM");
-  QProcess& tool = Start(NXR4CAL_EXE, {"-platform", "offscreen", "-style", "fusion"});
-  EXPECT_TRUE(Answers()) << tool.readAllStandardError().toStdString();
-  EXPECT_EQ(tool.state(), QProcess::Running);
+  env.Remove("DISPLAY");
+  env.Remove("WAYLAND_DISPLAY");
+  env.Remove("QT_QPA_PLATFORM");
+  Child& tool = Start(NXR4CAL_EXE, {"-platform", "offscreen", "-style", "fusion"});
+  EXPECT_TRUE(Answers()) << Available(tool.Err());
+  EXPECT_TRUE(tool.Running());
 }
 
 // Runs a helper program to its end and returns what it printed, without the line end.
-std::string Output(const QString& program, const QStringList& arguments,
-                   const QProcessEnvironment& env) {
-  QProcess process;
-  process.setProcessEnvironment(env);
-  process.start(program, arguments);
-  if (!process.waitForFinished(20000) || process.exitCode() != 0) return "";
-  return process.readAllStandardOutput().trimmed().toStdString();
+std::string Output(const std::string& program, const Lines& arguments, const Environment& env) {
+  const testsupport::Outcome o = testsupport::Run(Program(program, arguments, env), 20s);
+  if (o.status != 0) return "";
+  const auto first = o.out.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return "";
+  return o.out.substr(first, o.out.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 // The same programs as real X11 windows on a virtual display, driven with xdotool.
@@ -290,28 +323,23 @@ struct DisplayTest : EntryTest {
         QStandardPaths::findExecutable("xdotool").isEmpty()) {
       GTEST_SKIP() << "needs Xvfb and xdotool";
     }
-    QProcess& xvfb = Owned();
-    const QString displayFile = scratch.path() + "/display";
-    xvfb.setStandardOutputFile(displayFile);
-    xvfb.start("Xvfb", {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(xvfb.waitForStarted(10000));
-    QElapsedTimer clock;
-    clock.start();
-    QString display;
-    while (display.isEmpty() && clock.elapsed() < 20000) {
-      QFile file(displayFile);
-      if (file.open(QIODevice::ReadOnly)) display = QString::fromUtf8(file.readAll()).trimmed();
-      QThread::msleep(50);
-    }
-    ASSERT_FALSE(display.isEmpty());
-    env.insert("DISPLAY", ":" + display);
-    env.insert("QT_QPA_PLATFORM", "xcb");
+    x.emplace();
+    ASSERT_FALSE(x->Display().empty()) << x->Why();
+    env.Insert("DISPLAY", x->Display());
+    env.Insert("QT_QPA_PLATFORM", "xcb");
     // Under the leak checker: what the X11 plugin's D-Bus library keeps is not ours.
-    env.insert("LSAN_OPTIONS", env.value("LSAN_OPTIONS") + ":suppressions=" LSAN_SUPPRESSIONS);
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    env.Insert("LSAN_OPTIONS",
+               std::string(lsan != nullptr ? lsan : "") + ":suppressions=" LSAN_SUPPRESSIONS);
+  }
+
+  void TearDown() override {
+    EntryTest::TearDown();
+    x.reset();  // the programs first, then their display
   }
 
   // The id of the visible window whose title matches the pattern, once it is there.
-  QString WaitForWindow(const QString& titlePattern) {
+  std::string WaitForWindow(const std::string& titlePattern) {
     QElapsedTimer clock;
     clock.start();
     std::string window;
@@ -319,36 +347,37 @@ struct DisplayTest : EntryTest {
       window = Output("xdotool", {"search", "--onlyvisible", "--name", titlePattern}, env);
       QThread::msleep(50);
     }
-    return QString::fromStdString(window.substr(0, window.find('\n')));
+    return window.substr(0, window.find('\n'));
   }
 
-  std::string Title(const QString& window) {
+  std::string Title(const std::string& window) {
     return Output("xdotool", {"getwindowname", window}, env);
   }
 
-  QTemporaryDir scratch;
+  std::optional<xtest::XServer> x;
 };
 
 TEST_F(DisplayTest, QuitButtonEndsTheRunWithStatusZero) {
-  QProcess& tool = Start(NXR4CAL_EXE);
+  Child& tool = Start(NXR4CAL_EXE);
   ASSERT_TRUE(Answers());
-  const QString window = WaitForWindow("NXR4");
-  ASSERT_FALSE(window.isEmpty());
+  const std::string window = WaitForWindow("NXR4");
+  ASSERT_FALSE(window.empty());
   EXPECT_EQ(Title(window), "NXR4 設定/校正プログラム");
 
   // The middle of the exit button, in window coordinates.
   Output("xdotool", {"mousemove", "--window", window, "417", "316", "click", "1"}, env);
-  ASSERT_TRUE(tool.waitForFinished(20000));
-  EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(tool.exitCode(), 0);
+  const std::optional<int> status = tool.Wait(20s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_FALSE(tool.Signalled());
+  EXPECT_EQ(*status, 0);
 }
 
 TEST_F(DisplayTest, AnEnglishUserGetsTheEnglishWindow) {
-  env.insert("LANG", "en_US.UTF-8");
+  env.Insert("LANG", "en_US.UTF-8");
   Start(NXR4CAL_EXE);
   ASSERT_TRUE(Answers());
-  const QString window = WaitForWindow("NXR4");
-  ASSERT_FALSE(window.isEmpty());
+  const std::string window = WaitForWindow("NXR4");
+  ASSERT_FALSE(window.empty());
   EXPECT_EQ(Title(window), "NXR4 Setup and Calibration");
 }
 
@@ -357,7 +386,7 @@ TEST_F(DisplayTest, AnEnglishUserGetsTheEnglishWindow) {
 TEST_F(DisplayTest, TraceAndRecordOfTheRealProgram) {
   const struct {
     const char* name;
-    QStringList args;
+    Lines args;
     bool recorded;
   } cases[] = {
       {"trace to standard error", {"--trace", "-"}, true},
@@ -365,79 +394,78 @@ TEST_F(DisplayTest, TraceAndRecordOfTheRealProgram) {
   };
   for (const auto& c : cases) {
     simtest::ScratchConfig config(std::string("entry-") + (c.recorded ? "a" : "b"));
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString(config.Path().string()));
-    env.insert("XDG_DATA_HOME", QString::fromStdString((config.Path() / "data").string()));
+    env.Insert("XDG_CONFIG_HOME", config.Path().string());
+    env.Insert("XDG_DATA_HOME", (config.Path() / "data").string());
     simtest::SimProcess unit(config.Path(), {"--com", "1"});
     ASSERT_FALSE(unit.WaitReady().empty()) << c.name;
-    const QString traceFile = QString::fromStdString((config.Path() / "trace.txt").string());
-    QStringList args = c.args;
-    args.replaceInStrings("{file}", traceFile);
+    const std::string traceFile = (config.Path() / "trace.txt").string();
+    Lines args = c.args;
+    for (auto& a : args)
+      if (a == "{file}") a = traceFile;
 
-    QProcess& tool = Start(NXR4CAL_EXE, args);
+    Child& tool = Start(NXR4CAL_EXE, args);
     ASSERT_TRUE(Answers()) << c.name;
-    const QString window = WaitForWindow("NXR4");
-    ASSERT_FALSE(window.isEmpty()) << c.name;
+    const std::string window = WaitForWindow("NXR4");
+    ASSERT_FALSE(window.empty()) << c.name;
     // The middle of 接続確認, with COM1 chosen as at start.
     Output("xdotool", {"mousemove", "--window", window, "417", "284", "click", "1"}, env);
-    const bool toStderr = args.contains("-");
-    tool.setReadChannel(QProcess::StandardError);
+    const bool toStderr = std::find(args.begin(), args.end(), "-") != args.end();
+    const std::filesystem::path read =
+        toStderr ? config.Path() / "stderr.txt" : std::filesystem::path(traceFile);
     std::string trace;
     QElapsedTimer clock;
     clock.start();
     while (trace.find("unit  S100\\r") == std::string::npos && clock.elapsed() < 20000) {
-      if (toStderr) {
-        tool.waitForReadyRead(100);
-        trace += tool.readAllStandardError().toStdString();
-      } else {
-        QThread::msleep(100);
-        QFile file(traceFile);
-        if (file.open(QIODevice::ReadOnly)) trace = file.readAll().toStdString();
-      }
+      QThread::msleep(100);
+      if (toStderr)
+        trace += Available(tool.Err());
+      else
+        trace = testsupport::ReadFile(traceFile);
     }
-    const std::regex line(R"(^ *[0-9]+ ms  (tool|unit)  (.*)$)");
-    std::vector<std::string> spoken;
-    std::istringstream lines(trace);
-    for (std::string l; std::getline(lines, l);) {
-      std::smatch m;
-      if (std::regex_match(l, m, line)) spoken.push_back(m[1].str() + " " + m[2].str());
-    }
-    EXPECT_EQ(spoken, (std::vector<std::string>{"tool ?\\r", "unit OK\\r", "tool U?\\r",
-                                                "unit NXR4\\r", "tool V?\\r", "unit S100\\r"}))
+    if (toStderr) std::ofstream(read, std::ios::binary) << trace;
+    EXPECT_EQ(testsupport::Exchanges(read),
+              (std::vector<std::string>{"tool  ?\\r", "unit  OK\\r", "tool  U?\\r", "unit  NXR4\\r",
+                                        "tool  V?\\r", "unit  S100\\r"}))
         << c.name << ":\n"
         << trace;
 
     Output("xdotool", {"mousemove", "--window", window, "417", "316", "click", "1"}, env);
-    ASSERT_TRUE(tool.waitForFinished(20000)) << c.name;
-    EXPECT_EQ(tool.exitCode(), 0) << c.name;
-    QFile records(QString::fromStdString((config.Path() / "data/nxr4cal/records.jsonl").string()));
+    const std::optional<int> status = tool.Wait(20s);
+    ASSERT_TRUE(status.has_value()) << c.name;
+    EXPECT_EQ(*status, 0) << c.name;
+    const std::filesystem::path records = config.Path() / "data/nxr4cal/records.jsonl";
     if (c.recorded) {
-      ASSERT_TRUE(records.open(QIODevice::ReadOnly)) << c.name;
-      const QList<QByteArray> written = records.readAll().trimmed().split('\n');
-      ASSERT_EQ(written.size(), 1) << c.name;
-      const QJsonObject record = QJsonDocument::fromJson(written[0]).object();
-      EXPECT_EQ(record["operation"].toString(), "check");
-      EXPECT_EQ(record["result"].toString(), "ok");
-      EXPECT_EQ(record["port"].toString(), "COM1");
-      EXPECT_EQ(record["detail"].toString(), "S100");
+      ASSERT_TRUE(std::filesystem::exists(records)) << c.name;
+      std::ifstream in(records);
+      std::vector<std::string> written;
+      for (std::string l; std::getline(in, l);) written.push_back(l);
+      ASSERT_EQ(written.size(), 1u) << c.name;
+      const nlohmann::json record = nlohmann::json::parse(written[0], nullptr, false);
+      ASSERT_TRUE(record.is_object()) << written[0];
+      EXPECT_EQ(record.value("operation", ""), "check");
+      EXPECT_EQ(record.value("result", ""), "ok");
+      EXPECT_EQ(record.value("port", ""), "COM1");
+      EXPECT_EQ(record.value("detail", ""), "S100");
     } else {
-      EXPECT_FALSE(records.exists()) << c.name;
+      EXPECT_FALSE(std::filesystem::exists(records)) << c.name;
     }
   }
 }
 
 TEST_F(DisplayTest, RefusedStartShowsTheRealBoxUntilOk) {
-  QProcess& first = Start(NXR4CAL_EXE);
+  Child& first = Start(NXR4CAL_EXE);
   ASSERT_TRUE(Answers());
-  QProcess& second = Start(NXR4CAL_EXE);
-  const QString box = WaitForWindow("^NXR4_Cal$");
-  ASSERT_FALSE(box.isEmpty());
+  Child& second = Start(NXR4CAL_EXE);
+  const std::string box = WaitForWindow("^NXR4_Cal$");
+  ASSERT_FALSE(box.empty());
   EXPECT_EQ(Title(box), "NXR4_Cal");
-  EXPECT_FALSE(second.waitForFinished(300)) << "the box waits for the user";
+  EXPECT_FALSE(second.Wait(300ms).has_value()) << "the box waits for the user";
 
   Output("xdotool", {"key", "--window", box, "Return"}, env);
-  ASSERT_TRUE(second.waitForFinished(20000));
-  EXPECT_EQ(second.exitCode(), 1);
-  EXPECT_EQ(first.state(), QProcess::Running);
+  const std::optional<int> status = second.Wait(20s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 1);
+  EXPECT_TRUE(first.Running());
 }
 
 }  // namespace

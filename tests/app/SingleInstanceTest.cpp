@@ -13,9 +13,11 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <thread>
 
+#include "Child.h"
 #include "UiTestSupport.h"
 
 namespace {
@@ -144,31 +146,24 @@ TEST(InstanceBeacon, IgnoresRequestsFromAnotherUser) {
   // Open the socket file itself, so that only the peer check stands in the way.
   ASSERT_EQ(chmod(socketPath.c_str(), 0777), 0);
 
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-    // The beacon may hang up before the request is written: that is a refusal too, not a
-    // SIGPIPE that ends the child.
-    signal(SIGPIPE, SIG_IGN);
-    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(3);
-    if (write(fd, "show\n", 5) != 5) _exit(errno == EPIPE || errno == ECONNRESET ? 0 : 4);
-    char byte;
-    // The beacon hangs up without acting.
-    _exit(read(fd, &byte, 1) <= 0 ? 0 : 5);
-  }
-  int status = 0;
-  QElapsedTimer clock;
-  clock.start();
-  while (waitpid(child, &status, WNOHANG) == 0 && clock.elapsed() < 10000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const int status = testsupport::InFork(
+      [&] {
+        if (setgid(65534) != 0 || setuid(65534) != 0) return 2;
+        // The beacon may hang up before the request is written: that is a refusal too, not a
+        // SIGPIPE that ends the child.
+        signal(SIGPIPE, SIG_IGN);
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        socketPath.copy(address.sun_path, sizeof address.sun_path - 1);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 3;
+        if (write(fd, "show\n", 5) != 5) return errno == EPIPE || errno == ECONNRESET ? 0 : 4;
+        char byte;
+        // The beacon hangs up without acting.
+        return read(fd, &byte, 1) <= 0 ? 0 : 5;
+      },
+      std::chrono::seconds(10), [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); });
+  EXPECT_EQ(status, 0);
   EXPECT_EQ(requests, 0);
 }
 

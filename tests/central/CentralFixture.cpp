@@ -5,10 +5,10 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "Collect.h"
 #include "LineId.h"
 #include "Record.h"
 #include "Sha256.h"
+#include "TestName.h"
 
 namespace centraltest {
 

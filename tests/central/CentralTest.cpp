@@ -5,15 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <thread>
 
 #include "CentralFixture.h"
+#include "Child.h"
 #include "SimProcess.h"
 
 namespace centraltest {
@@ -36,39 +35,21 @@ std::string ReadAll(const fs::path& file) {
 // nxr4ctl started without waiting, for a test that stops it or its server halfway.
 class Running {
  public:
-  Running(const Station& s, const std::vector<std::string>& args) {
-    std::vector<std::string> argv{NXR4CTL_PATH};
-    argv.insert(argv.end(), args.begin(), args.end());
-    const auto env = s.Env();
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      const int null = ::open("/dev/null", O_RDWR);
-      ::dup2(null, 1);
-      ::dup2(null, 2);
-      for (const auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
-      std::vector<char*> a;
-      for (auto& w : argv) a.push_back(w.data());
-      a.push_back(nullptr);
-      ::execv(a[0], a.data());
-      ::_exit(127);
-    }
-  }
-  ~Running() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      Wait();
-    }
-  }
-  void Kill() { ::kill(pid_, SIGKILL); }
-  int Wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  }
+  Running(const Station& s, const std::vector<std::string>& args) : child_(Options(s, args)) {}
+  void Kill() { child_.Signal(SIGKILL); }
+  int Wait() { return child_.Finish(std::chrono::seconds(120)).status; }
 
  private:
-  pid_t pid_ = -1;
+  static testsupport::Options Options(const Station& s, const std::vector<std::string>& args) {
+    testsupport::Options o;
+    o.argv = {NXR4CTL_PATH};
+    o.argv.insert(o.argv.end(), args.begin(), args.end());
+    for (const auto& [name, value] : s.Env()) o.env.emplace_back(name, value);
+    o.out = testsupport::Stream::kNull;
+    o.err = testsupport::Stream::kNull;
+    return o;
+  }
+  testsupport::Child child_;
 };
 
 // Polls until the server holds more than `low` rows and fewer than `high`; false when
@@ -432,10 +413,10 @@ TEST_F(CentralTest, VerifyCentralShowsALineChangedLocallyAndACutTail) {
   EXPECT_EQ(cut.status, 1);
   EXPECT_TRUE(Has(cut.out, "cut: the local record ends before seq 8, 9, 10")) << cut.out;
   const Ran json = Ctl(s, {"verify", "--central", "--json"});
-  const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
-  EXPECT_EQ(object["result"].toString(), "broken");
-  EXPECT_EQ(object["missing"].toArray().size(), 3);
-  EXPECT_EQ(object["same"].toInt(), 7);
+  const nlohmann::json object = nlohmann::json::parse(json.out);
+  EXPECT_EQ(object.at("result"), "broken");
+  EXPECT_EQ(object.at("missing").size(), 3u);
+  EXPECT_EQ(object.at("same"), 7);
 }
 
 TEST_F(CentralTest, HistoryAndDueCentralReadEveryStation) {
@@ -463,19 +444,21 @@ TEST_F(CentralTest, HistoryAndDueCentralReadEveryStation) {
   for (const Case& c : cases) {
     const Ran r = Ctl(a, c.args);
     ASSERT_EQ(r.status, 0) << r.err;
-    const QJsonArray rows = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).array();
-    EXPECT_EQ(rows.size(), c.rows) << testing::PrintToString(c.args) << "\n" << r.out;
+    const nlohmann::json rows = nlohmann::json::parse(r.out);
+    EXPECT_EQ(rows.size(), static_cast<std::size_t>(c.rows))
+        << testing::PrintToString(c.args) << "\n"
+        << r.out;
   }
   // In time order across stations, and each line as its station wrote it.
   const Ran all = Ctl(a, {"history", "--central", "--json"});
-  const QJsonArray rows = QJsonDocument::fromJson(QByteArray::fromStdString(all.out)).array();
-  ASSERT_EQ(rows.size(), 6);
+  const nlohmann::json rows = nlohmann::json::parse(all.out);
+  ASSERT_EQ(rows.size(), 6u);
   // Minutes 0, 1, 1, 2, 2, 10; at the same minute bench1 before bench2.
   const char* details[] = {"S100", "S100", "S200", "S100", "S200", "S100"};
   for (int i = 0; i < 6; ++i) {
-    EXPECT_EQ(rows[i].toObject()["detail"].toString().toStdString(), details[i]) << i;
+    EXPECT_EQ(rows[i].at("detail"), details[i]) << i;
     if (i > 0) {
-      EXPECT_LE(rows[i - 1].toObject()["time"].toString(), rows[i].toObject()["time"].toString());
+      EXPECT_LE(rows[i - 1].at("time").get<std::string>(), rows[i].at("time").get<std::string>());
     }
   }
   const Ran csv = Ctl(a, {"history", "--central", "--csv", "--unit", "S200"});

@@ -1,7 +1,5 @@
 // The window ships as nxr4ctl does: after each record line a detached sync, the click never
 // waiting for it, the line pending while the server is down and shipped by the next one.
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>

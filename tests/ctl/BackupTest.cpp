@@ -1,9 +1,6 @@
 // backup and restore: the three settings through a file and back onto a changed unit.
 #include <sys/stat.h>
 
-#include <QFile>
-#include <QJsonDocument>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,14 +13,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Show(const Outcome& o) {
-  return "status " + std::to_string(o.status) + "\nout: " + o.out + "\nerr: " + o.err;
-}
-
-QJsonObject FileObject(const fs::path& file) {
-  QFile in(QString::fromStdString(file.string()));
-  if (!in.open(QIODevice::ReadOnly)) return {};
-  return QJsonDocument::fromJson(in.readAll()).object();
+Json FileObject(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return Json::object();
+  Json doc = Json::parse(in, nullptr, false);
+  return doc.is_object() ? doc : Json::object();
 }
 
 TEST_F(CtlTest, BackupThenRestoreBringsAChangedUnitBack) {
@@ -33,14 +27,14 @@ TEST_F(CtlTest, BackupThenRestoreBringsAChangedUnitBack) {
   const fs::path file = Config() / "unit.json";
   const Outcome backup = Run({"backup", file.string(), "-p", "COM2", "--json"});
   ASSERT_EQ(backup.status, 0) << backup.err << backup.out;
-  const QJsonObject saved = FileObject(file);
+  Json saved = FileObject(file);
   EXPECT_EQ(saved["decimal_point"], 1);
   EXPECT_EQ(saved["rate_hz"], "200");
   EXPECT_EQ(saved["full_scale"], "020000");
   EXPECT_EQ(saved["identifier"], "NXR4");
   EXPECT_EQ(saved["detail"], "B007");
-  EXPECT_EQ(saved["device"], QString::fromStdString(device));
-  EXPECT_TRUE(saved["time"].toString().endsWith('Z')) << saved["time"].toString().toStdString();
+  EXPECT_EQ(saved["device"], device);
+  EXPECT_TRUE(saved.value("time", "").ends_with('Z')) << saved["time"];
   // The run's own output says the same.
   EXPECT_EQ(JsonOf(backup.out)["full_scale"], "020000");
 
@@ -54,7 +48,7 @@ TEST_F(CtlTest, BackupThenRestoreBringsAChangedUnitBack) {
   const Outcome restore = Run({"restore", file.string(), "-p", "COM2", "--json"});
   ASSERT_EQ(restore.status, 0) << restore.err << restore.out;
   EXPECT_EQ(JsonOf(restore.out)["full_scale"], "020000");
-  const QJsonObject back = JsonOf(Run({"read", "-p", "COM2", "--json"}).out);
+  Json back = JsonOf(Run({"read", "-p", "COM2", "--json"}).out);
   EXPECT_EQ(back["decimal_point"], 1);
   EXPECT_EQ(back["rate_hz"], "200");
   EXPECT_EQ(back["full_scale"], "020000");

@@ -3,8 +3,6 @@
 // chosen, the languages, the station's settings, and the refusals.
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QJsonDocument>
-#include <QProcess>
 #include <QTimeZone>
 
 #include <cstdlib>
@@ -22,10 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
-
-std::string Show(const Outcome& o) {
-  return "status " + std::to_string(o.status) + "\nstdout: " + o.out + "\nstderr: " + o.err;
-}
 
 bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
@@ -55,10 +49,11 @@ class ScopedEnv {
 };
 
 std::string PdfText(const fs::path& pdf) {
-  QProcess p;
-  p.start(PDFTOTEXT_PATH, {"-layout", QString::fromStdString(pdf.string()), "-"});
-  if (!p.waitForFinished(30000) || p.exitCode() != 0) return "(pdftotext failed)";
-  return p.readAllStandardOutput().toStdString();
+  testsupport::Options o;
+  o.argv = {PDFTOTEXT_PATH, "-layout", pdf.string(), "-"};
+  const Outcome done = testsupport::Run(std::move(o), std::chrono::seconds(30));
+  if (done.status != 0) return "(pdftotext failed)";
+  return done.out;
 }
 
 // The rows of the page as label -> values: a label, two spaces or more, the value.
@@ -88,23 +83,28 @@ std::string One(const std::multimap<std::string, std::string>& rows, const std::
   return values.size() == 1 ? values[0] : "(" + std::to_string(values.size()) + " rows)";
 }
 
-std::string Text(const QJsonValue& v) {
-  return v.toString().toStdString();
+// A text value as itself, anything else (or nothing) as "".
+std::string Text(const Json& v) {
+  return v.is_string() ? v.get<std::string>() : "";
+}
+
+int Int(const Json& v) {
+  return v.is_number() ? v.get<int>() : 0;
 }
 
 // What the page shows for a UTC time in Tokyo, worked out by Qt rather than by the tool.
-std::string Tokyo(const QJsonValue& utc) {
-  const QDateTime t =
-      QDateTime::fromString(utc.toString(), Qt::ISODateWithMs).toTimeZone(QTimeZone("Asia/Tokyo"));
+std::string Tokyo(const Json& utc) {
+  const QDateTime t = QDateTime::fromString(QString::fromStdString(Text(utc)), Qt::ISODateWithMs)
+                          .toTimeZone(QTimeZone("Asia/Tokyo"));
   return t.toString("yyyy-MM-dd HH:mm:ss").toStdString() + " +09:00";
 }
 
 // The settings table's row: the values, read or write, when, and the line.
-std::string Settings(const QJsonObject& r, int line) {
-  const QJsonValue s = r["settings"];
-  return Text(s["full_scale"]) + " " + std::to_string(s["decimal_point"].toInt()) + " " +
-         Text(s["rate_hz"]) + " Hz " + Text(r["operation"]) + " " + Tokyo(r["time"]) + " " +
-         std::to_string(line);
+std::string Settings(const Json& r, int line) {
+  const Json s = At(r, "settings");
+  return Text(At(s, "full_scale")) + " " + std::to_string(Int(At(s, "decimal_point"))) + " " +
+         Text(At(s, "rate_hz")) + " Hz " + Text(At(r, "operation")) + " " + Tokyo(At(r, "time")) +
+         " " + std::to_string(line);
 }
 
 std::string Literal(const std::string& text) {
@@ -148,7 +148,7 @@ TEST_F(CertificateTest, ThePageHoldsTheRecordsValuesOfRealRunsFieldByField) {
   const auto records = Records();
   const Lines raw = RawLines();
   ASSERT_EQ(records.size(), 5u);
-  const QJsonObject& load = records[3];
+  const Json& load = records[3];
 
   ScopedEnv tz("TZ", "Asia/Tokyo");
   const fs::path pdf = Out("c.pdf");
@@ -158,9 +158,9 @@ TEST_F(CertificateTest, ThePageHoldsTheRecordsValuesOfRealRunsFieldByField) {
       QCryptographicHash::hash(QByteArray::fromStdString(raw[3]), QCryptographicHash::Sha256)
           .toHex()
           .toStdString();
-  const std::string seq = load.contains("seq") ? std::to_string(load["seq"].toInt()) : "";
+  const std::string seq = load.contains("seq") ? std::to_string(Int(At(load, "seq"))) : "";
   const std::string number =
-      Text(load["host"]) + "-" +
+      Text(At(load, "host")) + "-" +
       (seq.empty() ? "L4" : std::string(6 - std::min<std::size_t>(6, seq.size()), '0') + seq) +
       "-" + hash.substr(0, 8);
   EXPECT_EQ(o.out, "certificate " + number + ": line 4" +
@@ -169,37 +169,38 @@ TEST_F(CertificateTest, ThePageHoldsTheRecordsValuesOfRealRunsFieldByField) {
 
   const std::string text = PdfText(pdf);
   const auto rows = Rows(text);
-  const QDateTime when = QDateTime::fromString(load["time"].toString(), Qt::ISODateWithMs)
-                             .toTimeZone(QTimeZone("Asia/Tokyo"));
+  const QDateTime when =
+      QDateTime::fromString(QString::fromStdString(Text(At(load, "time"))), Qt::ISODateWithMs)
+          .toTimeZone(QTimeZone("Asia/Tokyo"));
   const std::map<std::string, std::string> expected{
       {"Report number", number},
-      {"Identifier", Text(load["identifier"])},
-      {"Detail", Text(load["detail"])},
-      {"Asset tag", load.contains("asset") ? Text(load["asset"]) : "none"},
-      {"Port", Text(load["port"])},
-      {"Device", Text(load["device"])},
-      {"Adapter (by-id)", load["by_id"].isNull() ? "none" : Text(load["by_id"])},
-      {"Calibrated (Local time)", Tokyo(load["time"])},
-      {"Calibrated (UTC)", Text(load["time"])},
+      {"Identifier", Text(At(load, "identifier"))},
+      {"Detail", Text(At(load, "detail"))},
+      {"Asset tag", load.contains("asset") ? Text(At(load, "asset")) : "none"},
+      {"Port", Text(At(load, "port"))},
+      {"Device", Text(At(load, "device"))},
+      {"Adapter (by-id)", At(load, "by_id").is_null() ? "none" : Text(At(load, "by_id"))},
+      {"Calibrated (Local time)", Tokyo(At(load, "time"))},
+      {"Calibrated (UTC)", Text(At(load, "time"))},
       {"Next calibration due", when.date().addDays(365).toString("yyyy-MM-dd").toStdString()},
-      {"Reference (not registered)", Text(load["reference"])},
+      {"Reference (not registered)", Text(At(load, "reference"))},
       {"As found", Settings(records[0], 1)},
       {"As left", Settings(records[4], 5)},
-      {"Operator", Text(load["operator"])},
-      {"Station (host / user)", Text(load["host"]) + " / " + Text(load["user"])},
-      {"Program", Text(load["program"]) + " " + Text(load["version"])},
+      {"Operator", Text(At(load, "operator"))},
+      {"Station (host / user)", Text(At(load, "host")) + " / " + Text(At(load, "user"))},
+      {"Program", Text(At(load, "program")) + " " + Text(At(load, "version"))},
       {"Line", "4"},
       {"Seq", seq.empty() ? "(line from before the chain)" : seq},
       {"SHA-256", hash},
   };
   // The paper points at its line as the chain does: the next line's link is this hash.
-  EXPECT_EQ(Text(records[4]["prev"]), hash);
+  EXPECT_EQ(Text(At(records[4], "prev")), hash);
   for (const auto& [label, value] : expected)
     EXPECT_EQ(One(rows, label), value) << label << "\n" << text;
   // The session's calibrations, each on its row with its line.
-  const std::regex zero("Zero +passed +" + Literal(Tokyo(records[2]["time"])) + " +3\n");
-  const std::regex loaded("Load +\\+015000 +" + Text(load["full_scale"]) + " +passed +" +
-                          Literal(Tokyo(load["time"])) + " +4\n");
+  const std::regex zero("Zero +passed +" + Literal(Tokyo(At(records[2], "time"))) + " +3\n");
+  const std::regex loaded("Load +\\+015000 +" + Text(At(load, "full_scale")) + " +passed +" +
+                          Literal(Tokyo(At(load, "time"))) + " +4\n");
   EXPECT_TRUE(std::regex_search(text, zero)) << text;
   EXPECT_TRUE(std::regex_search(text, loaded)) << text;
   EXPECT_TRUE(Has(text, "page 1 of 1")) << text;
@@ -416,6 +417,29 @@ TEST_F(CertificateTest, WithoutOutTheFileIsNamedAfterTheReportNumber) {
   EXPECT_TRUE(fs::is_regular_file(made)) << made;
   EXPECT_TRUE(Has(PdfText(made), "bench01-000007-")) << made;
   fs::remove(made);
+}
+
+// The font's quick copy is made on the first run and kept; one spoilt in the cache folder
+// costs the run only its time: the certificate comes out the same from the font itself.
+TEST_F(CertificateTest, ASpoiltCopyOfTheFontInTheCacheStillGivesTheCertificate) {
+  WriteRecord(kRecord);
+  const fs::path fonts = Config() / "cache" / "nxr4cal" / "fonts";
+  const fs::path first = Out("first.pdf");
+  const Outcome made = Run({"certificate", "--out", first.string(), "--lang", "en"});
+  ASSERT_EQ(made.status, 0) << Show(made);
+  std::vector<fs::path> copies;
+  for (const auto& entry : fs::directory_iterator(fonts)) copies.push_back(entry.path());
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].extension(), ".ttf");
+  std::ofstream(copies[0], std::ios::binary | std::ios::trunc) << "spoilt";
+
+  const fs::path second = Out("second.pdf");
+  const Outcome again = Run({"certificate", "--out", second.string(), "--lang", "en"});
+  ASSERT_EQ(again.status, 0) << Show(again);
+  EXPECT_EQ(again.err, "");
+  const auto rows = Rows(PdfText(second));
+  EXPECT_EQ(One(rows, "Detail"), "S200");
+  EXPECT_EQ(One(rows, "Report number"), One(Rows(PdfText(first)), "Report number"));
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "CtlFixture.h"
 
-#include "Collect.h"
-
-#include <QJsonDocument>
+#include "TestName.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -29,13 +27,13 @@ std::filesystem::path CtlTest::RecordFile() const {
   return Config() / "data" / "nxr4cal" / "records.jsonl";
 }
 
-std::vector<QJsonObject> CtlTest::Records() const {
-  std::vector<QJsonObject> records;
+std::vector<Json> CtlTest::Records() const {
+  std::vector<Json> records;
   std::ifstream in(RecordFile());
   for (std::string line; std::getline(in, line);) {
-    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line));
-    EXPECT_TRUE(doc.isObject()) << "not a record: " << line;
-    records.push_back(doc.object());
+    Json doc = Json::parse(line, nullptr, false);
+    EXPECT_TRUE(doc.is_object()) << "not a record: " << line;
+    records.push_back(doc.is_object() ? std::move(doc) : Json::object());
   }
   return records;
 }

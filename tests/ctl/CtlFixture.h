@@ -25,7 +25,7 @@ class CtlTest : public ::testing::Test {
   // The calibration record of the test's runs, and its lines as JSON objects (none when
   // it does not exist; a line that is no JSON object fails the test).
   std::filesystem::path RecordFile() const;
-  std::vector<QJsonObject> Records() const;
+  std::vector<Json> Records() const;
 
   simtest::ScratchConfig config_;
   std::vector<std::unique_ptr<simtest::SimProcess>> sims_;

@@ -5,22 +5,20 @@
 // stderr captured (or stdout on a terminal), the exit status.
 #include <sys/types.h>
 
-#include <QJsonObject>
-
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Child.h"
 #include "SimProcess.h"
+#include "Trace.h"
 
 namespace ctltest {
 
-struct Outcome {
-  int status = -1;  // exit status; 128 + n when a signal n ended it; -1 when it hung
-  std::string out;
-  std::string err;
-};
+using testsupport::Outcome;
+using testsupport::Show;
 
 class CtlProcess {
  public:
@@ -31,25 +29,26 @@ class CtlProcess {
   CtlProcess(const CtlProcess&) = delete;
   CtlProcess& operator=(const CtlProcess&) = delete;
 
-  void Signal(int signal);
+  void Signal(int signal) { child_.Signal(signal); }
   // Reads everything until it ends (or the patience runs out) and reaps it.
   Outcome Finish();
 
  private:
-  pid_t pid_ = -1;
-  simtest::Fd out_;
-  simtest::Fd err_;
-  bool terminal_ = false;
+  testsupport::Child child_;
 };
 
 Outcome RunCtl(const std::filesystem::path& config, const std::vector<std::string>& args);
 
-// The one JSON object of --json output; an empty object when the output is not exactly that.
-QJsonObject JsonOf(const std::string& out);
+using Json = nlohmann::json;
 
-// The command lines the simulator received, in order, from its --trace file.
-std::vector<std::string> ToolLines(const std::filesystem::path& trace);
-// Both sides of every exchange ("tool  ?\r", "unit  OK\r"), without the time stamps.
-std::vector<std::string> Exchanges(const std::filesystem::path& trace);
+// The value at key: one that is not there is no value at all, equal to nothing, null
+// included (where operator[] would make it null).
+Json At(const Json& object, const std::string& key);
+
+// The one JSON object of --json output; an empty object when the output is not exactly that.
+Json JsonOf(const std::string& out);
+
+using testsupport::Exchanges;
+using testsupport::ToolLines;
 
 }  // namespace ctltest

@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 
 #include <QDateTime>
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,23 +18,21 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-std::string Show(const Outcome& o) {
-  return "status " + std::to_string(o.status) + "\nstdout: " + o.out + "\nstderr: " + o.err;
+Json ArrayOf(const std::string& text) {
+  Json doc = Json::parse(text, nullptr, false);
+  return doc.is_array() ? doc : Json::array();
 }
 
-QJsonArray ArrayOf(const std::string& text) {
-  return QJsonDocument::fromJson(QByteArray::fromStdString(text)).array();
-}
-
-std::string Text(const QJsonValue& value) {
-  if (value.isDouble()) return std::to_string(value.toInteger());
-  return value.toString().toStdString();
+// A number as its whole digits, a text as itself, anything else (or nothing) as "".
+std::string Text(const Json& value) {
+  if (value.is_number()) return std::to_string(value.get<long long>());
+  return value.is_string() ? value.get<std::string>() : "";
 }
 
 // The times of the records of a JSON history, in order.
-Lines Times(const QJsonArray& records) {
+Lines Times(const Json& records) {
   Lines times;
-  for (const QJsonValue& r : records) times.push_back(Text(r["time"]));
+  for (const Json& r : records) times.push_back(Text(At(r, "time")));
   return times;
 }
 
@@ -76,7 +72,7 @@ class History : public CtlTest {
     for (const auto& [args, status] : runs) ASSERT_EQ(Run(args).status, status) << args.front();
     records_ = Records();
     ASSERT_EQ(records_.size(), 4u);
-    for (const QJsonObject& r : records_) times_.push_back(Text(r["time"]));
+    for (const Json& r : records_) times_.push_back(Text(At(r, "time")));
   }
 
   Outcome ShowHistory(Lines args) const {
@@ -84,7 +80,7 @@ class History : public CtlTest {
     return Run(args);
   }
 
-  std::vector<QJsonObject> records_;
+  std::vector<Json> records_;
   Lines times_;
 };
 
@@ -95,16 +91,17 @@ TEST_F(History, TableShowsEachRecordInLocalTime) {
   EXPECT_TRUE(o.err.empty()) << o.err;
   EXPECT_TRUE(o.out.starts_with("time ")) << o.out;
   std::size_t at = 0;
-  for (const QJsonObject& r : records_) {
-    const QString local = QDateTime::fromString(r["time"].toString(), Qt::ISODateWithMs)
-                              .toOffsetFromUtc(9 * 3600)
-                              .toString("yyyy-MM-dd HH:mm:ss");
+  for (const Json& r : records_) {
+    const QString local =
+        QDateTime::fromString(QString::fromStdString(Text(At(r, "time"))), Qt::ISODateWithMs)
+            .toOffsetFromUtc(9 * 3600)
+            .toString("yyyy-MM-dd HH:mm:ss");
     // In order, each on a row of its own with its operation, result and unit.
     at = o.out.find("\n" + local.toStdString(), at);
     ASSERT_NE(at, std::string::npos) << local.toStdString() << "\n" << o.out;
     const std::string row = o.out.substr(at + 1, o.out.find('\n', at + 1) - at - 1);
     for (const char* key : {"operation", "result", "detail", "port"})
-      EXPECT_NE(row.find(Text(r[key])), std::string::npos) << key << "\n" << row;
+      EXPECT_NE(row.find(Text(At(r, key))), std::string::npos) << key << "\n" << row;
     ++at;
   }
   EXPECT_NE(o.out.find("operator Sato, \"Ken\""), std::string::npos) << o.out;
@@ -125,36 +122,36 @@ TEST_F(History, CsvReadBackByPythonGivesEveryRecordsValues) {
   char buffer[4096];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
     json.append(buffer, n);
-  const QJsonArray rows = ArrayOf(json);
-  ASSERT_EQ(rows.size(), 4) << json;
+  const Json rows = ArrayOf(json);
+  ASSERT_EQ(rows.size(), 4u) << json;
 
-  for (qsizetype i = 0; i < rows.size(); ++i) {
-    const QJsonObject row = rows[i].toObject();
-    const QJsonObject& r = records_[static_cast<std::size_t>(i)];
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const Json& row = rows[i];
+    const Json& r = records_[i];
     for (const char* key : {"time", "program", "version", "user", "host", "operator", "reference",
                             "operation", "result", "message", "port", "device", "speed",
                             "identifier", "detail", "load", "reply", "duration_ms"})
-      EXPECT_EQ(Text(row[key]), Text(r[key])) << "row " << i << " " << key;
+      EXPECT_EQ(Text(At(row, key)), Text(At(r, key))) << "row " << i << " " << key;
     std::string commands;
-    for (const QJsonValue& c : r["commands"].toArray())
-      commands.append(commands.empty() ? "" : " ").append(c.toString().toStdString());
-    EXPECT_EQ(Text(row["commands"]), commands) << "row " << i;
-    const QJsonValue fullScale =
-        r["settings"].isObject() ? r["settings"]["full_scale"] : r["full_scale"];
-    EXPECT_EQ(Text(row["full_scale"]), Text(fullScale)) << "row " << i;
+    const Json sent = At(r, "commands");
+    for (const Json& c : sent.is_array() ? sent : Json::array())
+      commands.append(commands.empty() ? "" : " ").append(Text(c));
+    EXPECT_EQ(Text(At(row, "commands")), commands) << "row " << i;
+    const Json fullScale =
+        At(r, "settings").is_object() ? At(r["settings"], "full_scale") : At(r, "full_scale");
+    EXPECT_EQ(Text(At(row, "full_scale")), Text(fullScale)) << "row " << i;
   }
   // The values that needed quoting came through whole.
-  EXPECT_EQ(Text(rows[0]["operator"]), "Sato, \"Ken\"");
-  EXPECT_EQ(Text(rows[0]["reference"]), "cert 7,\nline 2");
+  EXPECT_EQ(Text(At(rows[0], "operator")), "Sato, \"Ken\"");
+  EXPECT_EQ(Text(At(rows[0], "reference")), "cert 7,\nline 2");
 }
 
 TEST_F(History, JsonIsTheRecordsAsStoredEitherWayAskedFor) {
   const Outcome own = ShowHistory({"--json"});
   ASSERT_EQ(own.status, 0) << Show(own);
-  const QJsonArray array = ArrayOf(own.out);
-  ASSERT_EQ(array.size(), 4) << own.out;
-  for (qsizetype i = 0; i < array.size(); ++i)
-    EXPECT_EQ(array[i].toObject(), records_[static_cast<std::size_t>(i)]) << i;
+  const Json array = ArrayOf(own.out);
+  ASSERT_EQ(array.size(), 4u) << own.out;
+  for (std::size_t i = 0; i < array.size(); ++i) EXPECT_EQ(array[i], records_[i]) << i;
   const Outcome global = Run({"--json", "history"});
   EXPECT_EQ(global.status, 0);
   EXPECT_EQ(global.out, own.out);
@@ -225,7 +222,7 @@ TEST_F(History, SkipsForeignAndTornLinesWithAWarningNamingThem) {
   ASSERT_EQ(Run({"check", "-p", "COM2"}).status, 0);
   const Outcome after = ShowHistory({"--json"});
   EXPECT_EQ(after.status, 0) << Show(after);
-  EXPECT_EQ(ArrayOf(after.out).size(), 5) << after.out;
+  EXPECT_EQ(ArrayOf(after.out).size(), 5u) << after.out;
   EXPECT_NE(after.err.find(file + ":6: "), std::string::npos) << after.err;
   EXPECT_EQ(after.err.find(file + ":7: "), std::string::npos) << after.err;
 }

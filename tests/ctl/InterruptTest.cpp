@@ -7,8 +7,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <QJsonArray>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -56,7 +54,7 @@ TEST_F(CtlTest, ProgressIsShownOnATerminalAndClearedThere) {
   const Outcome j = json.Finish();
   EXPECT_EQ(j.status, 0);
   EXPECT_EQ(j.out.find('\r'), std::string::npos) << j.out;
-  EXPECT_FALSE(JsonOf(j.out).isEmpty()) << j.out;
+  EXPECT_FALSE(JsonOf(j.out).empty()) << j.out;
   const Outcome piped = Run({"zero", "-p", "COM2"});
   EXPECT_EQ(piped.status, 0);
   EXPECT_EQ(piped.out.find("of 6.0 s"), std::string::npos) << piped.out;
@@ -89,7 +87,7 @@ TEST_P(CtrlC, DuringTheWaitEndsWith128PlusTheSignalAndLeavesThePortFree) {
   const Outcome o = run.Finish();
   EXPECT_EQ(o.status, 128 + c.signal) << o.out << o.err;
   if (c.json) {
-    const QJsonObject json = JsonOf(o.out);
+    Json json = JsonOf(o.out);
     EXPECT_EQ(json["ok"], false) << o.out;
     EXPECT_EQ(json["exit"], 128 + c.signal);
     EXPECT_EQ(json["error"], c.says);
@@ -103,12 +101,13 @@ TEST_P(CtrlC, DuringTheWaitEndsWith128PlusTheSignalAndLeavesThePortFree) {
   }
 
   // The calibration may have reached the unit: the run is in the record, as an error.
-  const std::vector<QJsonObject> records = Records();
+  std::vector<Json> records = Records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0]["operation"], "zero");
   EXPECT_EQ(records[0]["result"], "error");
   EXPECT_EQ(records[0]["message"], c.says);
-  EXPECT_EQ(records[0]["commands"].toArray().last(), "CZ");
+  ASSERT_TRUE(At(records[0], "commands").is_array());
+  EXPECT_EQ(records[0]["commands"].back(), "CZ");
 
   // A second run on the same port works once the unit has finished what it was doing.
   ASSERT_TRUE(AwaitTrace(SimTrace(2), "CZ", true));

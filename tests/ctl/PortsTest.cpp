@@ -3,8 +3,6 @@
 #include <pty.h>
 #include <unistd.h>
 
-#include <QJsonArray>
-
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,11 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::map<QString, QJsonObject> ByCom(const QJsonObject& json) {
-  std::map<QString, QJsonObject> rows;
-  for (const auto& value : json["ports"].toArray()) {
-    const QJsonObject row = value.toObject();
-    if (row["com"].isString()) rows[row["com"].toString()] = row;
+std::map<std::string, Json> ByCom(const Json& json) {
+  std::map<std::string, Json> rows;
+  for (const auto& row : json.value("ports", Json::array())) {
+    if (At(row, "com").is_string()) rows[row["com"]] = row;
   }
   return rows;
 }
@@ -46,35 +43,34 @@ TEST_F(CtlTest, ProbeNamesEachUnitWithItsSpeedAndLeavesBusyPortsAlone) {
 
   const Outcome o = Run({"ports", "--probe", "--json"});
   ASSERT_EQ(o.status, 0) << o.out << o.err;
-  const QJsonObject json = JsonOf(o.out);
+  Json json = JsonOf(o.out);
   auto rows = ByCom(json);
 
   const struct {
     const char* com;
     std::string device;
     const char* probe;
-    QJsonValue speed;
-    QJsonValue detail;
+    Json speed;
+    Json detail;
   } expected[] = {
       {"COM2", slow, "found", 38400, "S384"},
       {"COM3", fast, "found", 115200, "F115"},
-      {"COM4", held, "busy", QJsonValue(), QJsonValue()},
-      {"COM5", name, "no unit", QJsonValue(), QJsonValue()},
-      {"COM6", "/dev/nxr4-unplugged", "missing", QJsonValue(), QJsonValue()},
+      {"COM4", held, "busy", nullptr, nullptr},
+      {"COM5", name, "no unit", nullptr, nullptr},
+      {"COM6", "/dev/nxr4-unplugged", "missing", nullptr, nullptr},
   };
   for (const auto& e : expected) {
-    const QJsonObject row = rows[e.com];
-    EXPECT_EQ(row["device"], QString::fromStdString(e.device)) << e.com;
-    EXPECT_EQ(row["probe"], e.probe) << e.com;
-    EXPECT_EQ(row["speed"], e.speed) << e.com;
-    EXPECT_EQ(row["detail"], e.detail) << e.com;
-    EXPECT_EQ(row["identifier"], e.detail.isNull() ? QJsonValue() : QJsonValue("NXR4")) << e.com;
+    const Json row = rows[e.com];
+    EXPECT_EQ(At(row, "device"), e.device) << e.com;
+    EXPECT_EQ(At(row, "probe"), e.probe) << e.com;
+    EXPECT_EQ(At(row, "speed"), e.speed) << e.com;
+    EXPECT_EQ(At(row, "detail"), e.detail) << e.com;
+    EXPECT_EQ(At(row, "identifier"), e.detail.is_null() ? Json() : Json("NXR4")) << e.com;
   }
-  EXPECT_NE(rows["COM4"]["holder"].toString().toStdString().find("(PID " +
-                                                                 std::to_string(::getpid()) + ")"),
+  EXPECT_NE(rows["COM4"].value("holder", "").find("(PID " + std::to_string(::getpid()) + ")"),
             std::string::npos)
       << o.out;
-  EXPECT_EQ(rows["COM6"]["exists"], false);
+  EXPECT_EQ(At(rows["COM6"], "exists"), false);
   // The first unit found answers for the run.
   EXPECT_EQ(json["port"], "COM2");
   EXPECT_EQ(json["speed"], 38400);
@@ -89,24 +85,22 @@ TEST_F(CtlTest, PortsWithoutProbeOpensNothing) {
   ASSERT_FALSE(device.empty());
   const Outcome o = Run({"--json", "ports"});
   ASSERT_EQ(o.status, 0) << o.err;
-  const QJsonObject row = ByCom(JsonOf(o.out))["COM7"];
-  EXPECT_EQ(row["device"], QString::fromStdString(device));
-  EXPECT_EQ(row["exists"], true);
-  EXPECT_TRUE(row["holder"].isNull());
+  const Json row = ByCom(JsonOf(o.out))["COM7"];
+  EXPECT_EQ(At(row, "device"), device);
+  EXPECT_EQ(At(row, "exists"), true);
+  EXPECT_TRUE(At(row, "holder").is_null());
   EXPECT_FALSE(row.contains("probe"));
   EXPECT_TRUE(ToolLines(SimTrace(7)).empty());
 
   // A device that a COM name reaches is not listed again on its own.
-  std::set<QString> reached;
-  const QJsonArray all = JsonOf(o.out)["ports"].toArray();
-  for (const auto& value : all) {
-    const QJsonObject r = value.toObject();
-    if (r["com"].isString() && r["exists"].toBool()) reached.insert(r["device"].toString());
+  std::set<std::string> reached;
+  const Json all = JsonOf(o.out).value("ports", Json::array());
+  for (const auto& r : all) {
+    if (At(r, "com").is_string() && At(r, "exists") == true) reached.insert(r.value("device", ""));
   }
-  for (const auto& value : all) {
-    const QJsonObject r = value.toObject();
-    if (r["com"].isNull()) {
-      EXPECT_EQ(reached.count(r["device"].toString()), 0u) << o.out;
+  for (const auto& r : all) {
+    if (At(r, "com").is_null()) {
+      EXPECT_EQ(reached.count(r.value("device", "")), 0u) << o.out;
     }
   }
 

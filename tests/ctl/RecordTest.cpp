@@ -5,15 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonValue>
-#include <QRegularExpression>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <regex>
 #include <thread>
 #include <utility>
 
@@ -25,24 +21,27 @@ namespace {
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
-using Keys = std::vector<std::pair<const char*, QJsonValue>>;
+using Keys = std::vector<std::pair<const char*, Json>>;
 
 Lines Plus(Lines a, const Lines& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
 
-std::string Show(const Outcome& o) {
-  return "status " + std::to_string(o.status) + "\nstdout: " + o.out + "\nstderr: " + o.err;
+// A text value as itself, anything else (or nothing) as "".
+std::string Str(const Json& value) {
+  return value.is_string() ? value.get<std::string>() : "";
 }
 
-Lines Strings(const QJsonValue& array) {
+// The texts of an array; "" for any other value in it, nothing for no array.
+Lines Strings(const Json& array) {
   Lines lines;
-  for (const QJsonValue& v : array.toArray()) lines.push_back(v.toString().toStdString());
+  if (!array.is_array()) return lines;
+  for (const Json& v : array) lines.push_back(v.is_string() ? v.get<std::string>() : "");
   return lines;
 }
 
-QJsonObject SettingsObject(int decimalPoint, const char* rate, const char* fullScale) {
+Json SettingsObject(int decimalPoint, const char* rate, const char* fullScale) {
   return {{"decimal_point", decimalPoint}, {"rate_hz", rate}, {"full_scale", fullScale}};
 }
 
@@ -79,44 +78,40 @@ TEST_P(RecordsOneLine, WithTheRunsFacts) {
   for (const std::string& a : c.ctl) args.push_back(a == kBackup ? backup.string() : a);
   const Outcome o = Run(args);
   ASSERT_EQ(o.status, c.status) << Show(o);
-  const QJsonObject output = JsonOf(o.out);
+  Json output = JsonOf(o.out);
 
-  const std::vector<QJsonObject> records = Records();
+  std::vector<Json> records = Records();
   ASSERT_EQ(records.size(), 1u);
-  const QJsonObject& r = records.front();
-  const std::string line = QJsonDocument(r).toJson(QJsonDocument::Compact).toStdString();
-  EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)")
-                  .match(r["time"].toString())
-                  .hasMatch())
+  const Json& r = records.front();
+  const std::string line = r.dump();
+  EXPECT_TRUE(std::regex_match(Str(At(r, "time")),
+                               std::regex(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$)")))
       << line;
-  EXPECT_EQ(r["program"], "nxr4ctl");
-  EXPECT_EQ(r["version"], nxr4::kVersion);
-  EXPECT_FALSE(r["user"].toString().isEmpty()) << line;
-  EXPECT_FALSE(r["host"].toString().isEmpty()) << line;
-  EXPECT_EQ(r["operation"], c.operation);
-  EXPECT_EQ(r["result"], c.ok ? "ok" : "error");
-  const std::string message = r["message"].toString().toStdString();
+  EXPECT_EQ(At(r, "program"), "nxr4ctl");
+  EXPECT_EQ(At(r, "version"), nxr4::kVersion);
+  EXPECT_FALSE(Str(At(r, "user")).empty()) << line;
+  EXPECT_FALSE(Str(At(r, "host")).empty()) << line;
+  EXPECT_EQ(At(r, "operation"), c.operation);
+  EXPECT_EQ(At(r, "result"), c.ok ? "ok" : "error");
+  const std::string message = Str(At(r, "message"));
   if (!c.ok) {
-    EXPECT_EQ(r["message"], output["error"]) << line;
+    EXPECT_EQ(At(r, "message"), At(output, "error")) << line;
   }
   EXPECT_NE(message.find(c.message), std::string::npos) << line;
-  EXPECT_EQ(r["port"], "COM2");
-  EXPECT_EQ(r["device"], QString::fromStdString(device));
-  EXPECT_TRUE(r["by_id"].isNull()) << line;  // a pseudo-terminal has none
-  EXPECT_EQ(r["speed"], 115200);
-  EXPECT_EQ(Strings(r["commands"]), ToolLines(SimTrace(2))) << line;
+  EXPECT_EQ(At(r, "port"), "COM2");
+  EXPECT_EQ(At(r, "device"), device);
+  EXPECT_TRUE(At(r, "by_id").is_null()) << line;  // a pseudo-terminal has none
+  EXPECT_EQ(At(r, "speed"), 115200);
+  EXPECT_EQ(Strings(At(r, "commands")), ToolLines(SimTrace(2))) << line;
   if (c.reply == nullptr) {
-    EXPECT_TRUE(r["reply"].isNull()) << line;
+    EXPECT_TRUE(At(r, "reply").is_null()) << line;
   } else {
-    EXPECT_EQ(r["reply"], c.reply) << line;
+    EXPECT_EQ(At(r, "reply"), c.reply) << line;
   }
-  EXPECT_TRUE(r["duration_ms"].isDouble() && r["duration_ms"].toDouble() >= 0) << line;
-  for (const auto& [key, value] : c.keys) EXPECT_EQ(r[key], value) << key << "\n" << line;
+  EXPECT_TRUE(At(r, "duration_ms").is_number() && r["duration_ms"].get<double>() >= 0) << line;
+  for (const auto& [key, value] : c.keys) EXPECT_EQ(At(r, key), value) << key << "\n" << line;
   for (const std::string& key : Plus(c.none, {"operator", "reference"}))
-    EXPECT_TRUE(r[QString::fromStdString(key)].isNull() ||
-                r[QString::fromStdString(key)].isUndefined())
-        << key << "\n"
-        << line;
+    EXPECT_TRUE(!r.contains(key) || r[key].is_null()) << key << "\n" << line;
 }
 
 const Lines kCheck = {"?", "U?", "V?"};
@@ -307,15 +302,15 @@ TEST_F(CtlTest, RecordKeepsOperatorReferenceAndTheSpeedTheUnitAnsweredAt) {
   const Outcome o = Run({"zero", "--speed", "auto", "-p", "COM2", "--operator", "Sato, \"Ken\"",
                          "--reference", "DAkkS 0815,\nweight 20 kg"});
   ASSERT_EQ(o.status, 0) << Show(o);
-  const std::vector<QJsonObject> records = Records();
+  std::vector<Json> records = Records();
   ASSERT_EQ(records.size(), 1u);
-  const QJsonObject& r = records.front();
-  EXPECT_EQ(r["operator"], "Sato, \"Ken\"");
-  EXPECT_EQ(r["reference"], "DAkkS 0815,\nweight 20 kg");
-  EXPECT_EQ(r["speed"], 57600);
-  EXPECT_EQ(r["detail"], "S100");
+  const Json& r = records.front();
+  EXPECT_EQ(At(r, "operator"), "Sato, \"Ken\"");
+  EXPECT_EQ(At(r, "reference"), "DAkkS 0815,\nweight 20 kg");
+  EXPECT_EQ(At(r, "speed"), 57600);
+  EXPECT_EQ(At(r, "detail"), "S100");
   // Everything sent, the tries at 115200 first; the unit heard only the ones at its speed.
-  const Lines commands = Strings(r["commands"]);
+  const Lines commands = Strings(At(r, "commands"));
   const Lines heard = Plus(kCheck, {"SON", "CZ"});
   EXPECT_EQ(ToolLines(SimTrace(2)), heard);
   ASSERT_GT(commands.size(), heard.size());
@@ -364,13 +359,13 @@ TEST_F(CtlTest, TwoScriptsRecordingAtOnceLeaveEveryLineWhole) {
   }
   EXPECT_EQ(first, std::vector<int>(kRuns, 0));
   EXPECT_EQ(second, std::vector<int>(kRuns, 0));
-  const std::vector<QJsonObject> records = Records();  // each line must be a JSON object
+  std::vector<Json> records = Records();  // each line must be a JSON object
   ASSERT_EQ(records.size(), 2u * kRuns);
   int a001 = 0;
-  for (const QJsonObject& r : records) {
-    EXPECT_EQ(r["result"], "ok");
-    EXPECT_EQ(r["settings"]["full_scale"], "050000");
-    if (r["detail"] == "A001") ++a001;
+  for (const Json& r : records) {
+    EXPECT_EQ(At(r, "result"), "ok");
+    EXPECT_EQ(At(At(r, "settings"), "full_scale"), "050000");
+    if (At(r, "detail") == "A001") ++a001;
   }
   EXPECT_EQ(a001, kRuns);
 }
@@ -439,7 +434,7 @@ TEST_F(CtlTest, UnwritableRecordEndsWithFourAndSaysWhy) {
 
     const Outcome json = Run({"read", "-p", "COM2", "--json"});
     EXPECT_EQ(json.status, 4) << c.name << "\n" << Show(json);
-    const QJsonObject object = JsonOf(json.out);
+    Json object = JsonOf(json.out);
     EXPECT_EQ(object["ok"], true) << json.out;
     EXPECT_EQ(object["exit"], 4) << json.out;
     EXPECT_EQ(object["full_scale"], "050000") << json.out;

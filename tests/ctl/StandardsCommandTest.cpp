@@ -1,14 +1,13 @@
 // The station's standards through nxr4ctl as a process: the register of test weights, a
 // load calibration with a registered weight, the asset tag, and the due list. Dates are
 // written relative to the test's own today, so that no clock is faked.
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <chrono>
 #include <ctime>
 #include <fstream>
 
 #include "CtlFixture.h"
+#include "Day.h"
 
 namespace ctltest {
 namespace {
@@ -18,30 +17,12 @@ using Lines = std::vector<std::string>;
 
 const Lines kCheck = {"?", "U?", "V?"};
 
-std::string Show(const Outcome& o) {
-  return "status " + std::to_string(o.status) + "\nstdout: " + o.out + "\nstderr: " + o.err;
-}
+using testsupport::Day;
 
-// Today's local date moved by days, YYYY-MM-DD.
-std::string Day(int days) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  const std::chrono::year_month_day today{
-      std::chrono::year{local.tm_year + 1900},
-      std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
-      std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
-  const std::chrono::year_month_day day{std::chrono::sys_days{today} + std::chrono::days{days}};
-  char text[16];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
-                static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
-  return text;
-}
-
-QJsonArray ArrayOf(const std::string& out) {
-  const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out));
-  EXPECT_TRUE(doc.isArray()) << out;
-  return doc.array();
+Json ArrayOf(const std::string& out) {
+  Json doc = Json::parse(out, nullptr, false);
+  EXPECT_TRUE(doc.is_array()) << out;
+  return doc.is_array() ? doc : Json::array();
 }
 
 bool Has(const std::string& text, const std::string& part) {
@@ -103,16 +84,16 @@ TEST_F(Standards, RegisterAddListRemoveAndItsRefusals) {
     EXPECT_TRUE(Has(o.err, s.err)) << Show(o);
   }
 
-  const QJsonArray listed = ArrayOf(Run({"reference", "list", "--json"}).out);
-  ASSERT_EQ(listed.size(), 2);
-  EXPECT_EQ(listed[0].toObject(), (QJsonObject{{"id", "W20"},
-                                               {"certificate", "JCSS 0123-45"},
-                                               {"mass", "20 kg"},
-                                               {"due", QString::fromStdString(Day(30))},
-                                               {"in_date", true}}));
-  EXPECT_EQ(listed[1]["id"], "W5");
-  EXPECT_EQ(listed[1]["certificate"], "証明書 5");
-  EXPECT_EQ(listed[1]["in_date"], false);
+  const Json listed = ArrayOf(Run({"reference", "list", "--json"}).out);
+  ASSERT_EQ(listed.size(), 2u);
+  EXPECT_EQ(listed[0], (Json{{"id", "W20"},
+                             {"certificate", "JCSS 0123-45"},
+                             {"mass", "20 kg"},
+                             {"due", Day(30)},
+                             {"in_date", true}}));
+  EXPECT_EQ(At(listed[1], "id"), "W5");
+  EXPECT_EQ(At(listed[1], "certificate"), "証明書 5");
+  EXPECT_EQ(At(listed[1], "in_date"), false);
   const Outcome table = Run({"reference", "list"});
   EXPECT_TRUE(Has(table.out, "W5   500 g  " + Day(-1) + "  OUT OF DATE  証明書 5")) << table.out;
   EXPECT_EQ(Run({"reference", "list", "--csv"}).out,
@@ -121,9 +102,9 @@ TEST_F(Standards, RegisterAddListRemoveAndItsRefusals) {
 
   const Outcome removed = Run({"reference", "remove", "W5"});
   EXPECT_EQ(removed.status, 0) << Show(removed);
-  const QJsonArray left = ArrayOf(Run({"reference", "list", "--json"}).out);
-  ASSERT_EQ(left.size(), 1);
-  EXPECT_EQ(left[0]["id"], "W20");
+  const Json left = ArrayOf(Run({"reference", "list", "--json"}).out);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(At(left[0], "id"), "W20");
 }
 
 TEST_F(Standards, ARegisterThatIsNotOursIsRefusedNamingItAndNothingIsSent) {
@@ -167,30 +148,30 @@ TEST_P(LoadWithReference, RecordsTheWeightOrRefusesItAfterTheCheckOnly) {
   ASSERT_EQ(o.status, c.status) << Show(o);
   EXPECT_EQ(ToolLines(SimTrace(2)), c.sent);
   // The refusal in the JSON output, a warning on standard error.
-  const std::string said = JsonOf(o.out)["error"].toString().toStdString() + "\n" + o.err;
+  const std::string said = JsonOf(o.out).value("error", "") + "\n" + o.err;
   EXPECT_TRUE(Has(said, c.error)) << said;
   // One warning at most, never for a registered weight.
   const auto warnings = std::count(o.err.begin(), o.err.end(), '\n');
   EXPECT_LE(warnings, 1) << o.err;
 
-  const std::vector<QJsonObject> records = Records();
+  std::vector<Json> records = Records();
   ASSERT_EQ(records.size(), 1u);
-  const QJsonObject& r = records.front();
-  EXPECT_EQ(r["reference"], c.use);
-  EXPECT_EQ(r["asset"], "QA-0042");
-  EXPECT_EQ(r["result"], c.status == 0 ? "ok" : "error");
+  const Json& r = records.front();
+  EXPECT_EQ(At(r, "reference"), c.use);
+  EXPECT_EQ(At(r, "asset"), "QA-0042");
+  EXPECT_EQ(At(r, "result"), c.status == 0 ? "ok" : "error");
   if (c.weight) {
-    EXPECT_EQ(r["weight"].toObject(), (QJsonObject{{"id", "W20"},
-                                                   {"certificate", "JCSS 0123-45"},
-                                                   {"mass", "20 kg"},
-                                                   {"due", QString::fromStdString(Day(c.due))}}));
-    EXPECT_EQ(JsonOf(o.out)["weight"], r["weight"]);
+    EXPECT_EQ(At(r, "weight"), (Json{{"id", "W20"},
+                                     {"certificate", "JCSS 0123-45"},
+                                     {"mass", "20 kg"},
+                                     {"due", Day(c.due)}}));
+    EXPECT_EQ(At(JsonOf(o.out), "weight"), At(r, "weight"));
   } else {
-    EXPECT_TRUE(r["weight"].isUndefined()) << QJsonDocument(r).toJson().toStdString();
+    EXPECT_FALSE(r.contains("weight")) << r.dump();
   }
   if (c.status == 2) {
-    EXPECT_EQ(r["message"], JsonOf(o.out)["error"]);
-    EXPECT_TRUE(r["reply"].isNull());
+    EXPECT_EQ(At(r, "message"), At(JsonOf(o.out), "error"));
+    EXPECT_TRUE(At(r, "reply").is_null());
   }
 }
 
@@ -222,10 +203,9 @@ TEST_F(Standards, AssetIsRecordedOnEveryUnitCommandAndABadOneSendsNothing) {
     const Outcome o = Run(args);
     EXPECT_EQ(o.status, 0) << Show(o);
   }
-  const std::vector<QJsonObject> records = Records();
+  std::vector<Json> records = Records();
   ASSERT_EQ(records.size(), 3u);
-  for (const QJsonObject& r : records)
-    EXPECT_EQ(r["asset"], "資産-7") << r["operation"].toString().toStdString();
+  for (const Json& r : records) EXPECT_EQ(At(r, "asset"), "資産-7") << At(r, "operation");
 
   const std::size_t heard = ToolLines(SimTrace(2)).size();
   const Outcome bad = Run({"check", "-p", "COM2", "--asset", "tab\there"});
@@ -246,11 +226,11 @@ std::string Line(const char* operation, bool ok, int daysAgo, const char* detail
   ::gmtime_r(&seconds, &utc);
   char time[32];
   std::strftime(time, sizeof time, "%Y-%m-%dT%H:%M:%S.000Z", &utc);
-  QJsonObject line{{"time", time},           {"program", "nxr4ctl"},
-                   {"operation", operation}, {"result", ok ? "ok" : "error"},
-                   {"identifier", "NXR4"},   {"detail", detail}};
+  Json line{{"time", time},           {"program", "nxr4ctl"},
+            {"operation", operation}, {"result", ok ? "ok" : "error"},
+            {"identifier", "NXR4"},   {"detail", detail}};
   if (asset != nullptr) line["asset"] = asset;
-  return QJsonDocument(line).toJson(QJsonDocument::Compact).toStdString() + "\n";
+  return line.dump() + "\n";
 }
 
 TEST_F(Standards, DueListsEachUnitWithItsIntervalOverdueOnesMarked) {
@@ -267,38 +247,38 @@ TEST_F(Standards, DueListsEachUnitWithItsIntervalOverdueOnesMarked) {
 
   const Outcome all = Run({"due", "--json"});
   ASSERT_EQ(all.status, 0) << Show(all);
-  const QJsonArray units = ArrayOf(all.out);
+  const Json units = ArrayOf(all.out);
   const struct {
     const char* unit;
-    QJsonValue line;
+    Json line;
     int interval;
-    QJsonValue daysLeft;
+    Json daysLeft;
     bool overdue;
   } expected[] = {
-      {"NXR4/S300", QJsonValue::Null, 180, QJsonValue::Null, true},
+      {"NXR4/S300", nullptr, 180, nullptr, true},
       {"QA-7", 4, 30, -10, true},
       {"NXR4/S400", 6, 20, 10, false},
       {"NXR4/S100", 2, 180, 80, false},
   };
-  ASSERT_EQ(units.size(), static_cast<qsizetype>(std::size(expected))) << all.out;
+  ASSERT_EQ(units.size(), std::size(expected)) << all.out;
   for (std::size_t i = 0; i < std::size(expected); ++i) {
-    const QJsonObject u = units[static_cast<qsizetype>(i)].toObject();
+    const Json& u = units[i];
     const auto& e = expected[i];
-    EXPECT_EQ(u["unit"], e.unit) << i;
-    EXPECT_EQ(u["line"], e.line) << e.unit;
-    EXPECT_EQ(u["interval_days"], e.interval) << e.unit;
-    EXPECT_EQ(u["days_left"], e.daysLeft) << e.unit;
-    EXPECT_EQ(u["overdue"], e.overdue) << e.unit;
-    if (e.daysLeft.isDouble()) {
-      EXPECT_EQ(u["due"], QString::fromStdString(Day(e.daysLeft.toInt()))) << e.unit;
+    EXPECT_EQ(At(u, "unit"), e.unit) << i;
+    EXPECT_EQ(At(u, "line"), e.line) << e.unit;
+    EXPECT_EQ(At(u, "interval_days"), e.interval) << e.unit;
+    EXPECT_EQ(At(u, "days_left"), e.daysLeft) << e.unit;
+    EXPECT_EQ(At(u, "overdue"), e.overdue) << e.unit;
+    if (e.daysLeft.is_number()) {
+      EXPECT_EQ(At(u, "due"), Day(e.daysLeft.get<int>())) << e.unit;
     }
   }
-  EXPECT_EQ(units[1]["asset"], "QA-7");
+  EXPECT_EQ(At(units[1], "asset"), "QA-7");
 
-  const QJsonArray soon = ArrayOf(Run({"due", "--within", "10", "--json"}).out);
-  ASSERT_EQ(soon.size(), 3);  // S100, 80 days off, is left out
-  EXPECT_EQ(soon[2]["unit"], "NXR4/S400");
-  EXPECT_EQ(ArrayOf(Run({"due", "--within", "0", "--json"}).out).size(), 2);
+  const Json soon = ArrayOf(Run({"due", "--within", "10", "--json"}).out);
+  ASSERT_EQ(soon.size(), 3u);  // S100, 80 days off, is left out
+  EXPECT_EQ(At(soon[2], "unit"), "NXR4/S400");
+  EXPECT_EQ(ArrayOf(Run({"due", "--within", "0", "--json"}).out).size(), 2u);
 
   const Outcome table = Run({"due"});
   EXPECT_TRUE(Has(table.out, "QA-7")) << table.out;
@@ -340,8 +320,8 @@ TEST_F(Standards, SettingShowsSetsAndRefusesInWords) {
     EXPECT_TRUE(Has(o.out, s.out)) << Show(o);
     EXPECT_TRUE(Has(o.err, s.err)) << Show(o);
   }
-  const QJsonObject shown = JsonOf(Run({"setting", "--json"}).out);
-  EXPECT_EQ(shown["laboratory"].toObject()["name"], "東京校正室");
+  Json shown = JsonOf(Run({"setting", "--json"}).out);
+  EXPECT_EQ(At(At(shown, "laboratory"), "name"), "東京校正室");
   EXPECT_EQ(shown["interval_days"], 365);
 }
 

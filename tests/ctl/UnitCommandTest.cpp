@@ -4,125 +4,59 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QJsonArray>
-#include <QJsonValue>
-
 #include <filesystem>
 #include <fstream>
 #include <utility>
 
 #include "CtlFixture.h"
+#include "UnitCases.h"
 
 namespace ctltest {
 namespace {
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
-using Keys = std::vector<std::pair<const char*, QJsonValue>>;
 
-const Lines kCheck = {"?", "U?", "V?"};
+using ctlcases::kCheck;
 
 Lines Plus(Lines a, const Lines& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
 
-std::string Show(const Outcome& o) {
-  return "status " + std::to_string(o.status) + "\nstdout: " + o.out + "\nstderr: " + o.err;
-}
-
-struct Success {
-  const char* name;
-  Lines sim;
-  Lines ctl;
-  Keys json;
-  Lines sent;
-};
-
-void PrintTo(const Success& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class Succeeds : public CtlTest, public ::testing::WithParamInterface<Success> {};
+class Succeeds : public CtlTest, public ::testing::WithParamInterface<ctlcases::Success> {};
 
 TEST_P(Succeeds, WithItsJsonAndExactlyItsExchanges) {
-  const Success& c = GetParam();
+  const ctlcases::Success& c = GetParam();
   const std::string device = StartSim(c.sim, 2);
   ASSERT_FALSE(device.empty());
   Lines args = {"--json", "-p", "COM2"};
   args.insert(args.end(), c.ctl.begin(), c.ctl.end());
   const Outcome o = Run(args);
   ASSERT_EQ(o.status, 0) << Show(o);
-  const QJsonObject json = JsonOf(o.out);
-  ASSERT_FALSE(json.isEmpty()) << o.out;
+  const Json json = JsonOf(o.out);
+  ASSERT_TRUE(json.is_object()) << o.out;
   EXPECT_EQ(json["ok"], true);
   EXPECT_EQ(json["port"], "COM2");
-  EXPECT_EQ(json["device"], QString::fromStdString(device));
-  EXPECT_EQ(json["speed"], 115200);
+  EXPECT_EQ(json["device"], device);
   EXPECT_EQ(json["identifier"], "NXR4");
   EXPECT_EQ(json["detail"], "T042");
   EXPECT_FALSE(json.contains("error"));
-  for (const auto& [key, value] : c.json) EXPECT_EQ(json[key], value) << key;
+  Json expected = {{"speed", 115200}};
+  for (const auto& [key, value] : c.json) expected[key] = value;
+  for (const auto& [key, value] : expected.items())
+    EXPECT_EQ(json.value(key, Json()), value) << key;
   EXPECT_EQ(ToolLines(SimTrace(2)), c.sent);
   EXPECT_TRUE(o.err.empty()) << o.err;
 }
 
-const Lines kUnit = {"--detail", "T042", "--calibration-time", "50"};
+INSTANTIATE_TEST_SUITE_P(Commands, Succeeds, ::testing::ValuesIn(ctlcases::kSuccesses),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, Succeeds,
-    ::testing::Values(
-        Success{"check", kUnit, {"check"}, {}, kCheck},
-        Success{"read",
-                Plus(kUnit, {"--decimal-point", "3", "--rate", "A", "--full-scale", "12345"}),
-                {"read"},
-                {{"decimal_point", 3}, {"rate_hz", "960"}, {"full_scale", "012345"}},
-                Plus(kCheck, {"DP?", "F?", "D?"})},
-        Success{"read_slowest_rate",
-                Plus(kUnit, {"--rate", "0"}),
-                {"read"},
-                {{"decimal_point", 0}, {"rate_hz", "4.7"}, {"full_scale", "050000"}},
-                Plus(kCheck, {"DP?", "F?", "D?"})},
-        Success{"write_lowest_full_scale",
-                kUnit,
-                {"write", "--full-scale", "5000", "--decimal-point", "5", "--rate", "4.7Hz"},
-                {{"decimal_point", 5}, {"rate_hz", "4.7"}, {"full_scale", "005000"}},
-                Plus(kCheck, {"SON", "CFG05005000"})},
-        Success{"write_options_before_the_command",
-                kUnit,
-                {"--rate", "800", "--decimal-point", "1000.00", "--full-scale=500000", "write"},
-                {{"decimal_point", 2}, {"rate_hz", "800"}, {"full_scale", "500000"}},
-                Plus(kCheck, {"SON", "CFG92500000"})},
-        Success{"zero", kUnit, {"zero"}, {}, Plus(kCheck, {"SON", "CZ"})},
-        Success{"load_negative_at_an_eighth",
-                kUnit,
-                {"load", "-006250"},
-                {{"load", "-006250"}, {"full_scale", "050000"}},
-                Plus(kCheck, {"D?", "SON", "CL-006250"})},
-        Success{"load_at_full_scale_after_double_dash",
-                kUnit,
-                {"load", "--", "+050000"},
-                {{"load", "+050000"}},
-                Plus(kCheck, {"D?", "SON", "CL+050000"})}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-struct Failure {
-  const char* name;
-  Lines sim;
-  Lines ctl;
-  int status;
-  const char* error;  // part of the message
-  Lines sent;
-};
-
-void PrintTo(const Failure& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class Fails : public CtlTest, public ::testing::WithParamInterface<Failure> {};
+class Fails : public CtlTest, public ::testing::WithParamInterface<ctlcases::Failure> {};
 
 TEST_P(Fails, WithItsStatusAndCauseAndNothingMoreSent) {
-  const Failure& c = GetParam();
+  const ctlcases::Failure& c = GetParam();
   ASSERT_FALSE(StartSim(c.sim, 3).empty());
   Lines args = {"-p", "COM3"};
   args.insert(args.end(), c.ctl.begin(), c.ctl.end());
@@ -135,112 +69,18 @@ TEST_P(Fails, WithItsStatusAndCauseAndNothingMoreSent) {
   args.push_back("--json");
   const Outcome json = Run(args);
   EXPECT_EQ(json.status, c.status) << Show(json);
-  const QJsonObject object = JsonOf(json.out);
-  EXPECT_EQ(object["ok"], false) << json.out;
-  EXPECT_EQ(object["exit"], c.status);
-  EXPECT_NE(object["error"].toString().toStdString().find(c.error), std::string::npos) << json.out;
+  const Json object = JsonOf(json.out);
+  ASSERT_TRUE(object.is_object()) << json.out;
+  EXPECT_EQ(object.value("ok", Json()), false) << json.out;
+  EXPECT_EQ(object.value("exit", Json()), c.status);
+  EXPECT_NE(object.value("error", "").find(c.error), std::string::npos) << json.out;
   EXPECT_TRUE(json.err.empty()) << json.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    UnitSide, Fails,
-    ::testing::Values(
-        Failure{"silent",
-                {"--fault", "silent"},
-                {"check"},
-                1,
-                "no answer to \"?\" within 100 ms",
-                {"?"}},
-        Failure{"wrong_identifier",
-                {"--fault", "wrong-id"},
-                {"read"},
-                1,
-                "not an NXR4 unit",
-                {"?", "U?"}},
-        Failure{"short_reply", {"--fault", "short"}, {"check"}, 1, "got only \"O\"", {"?"}},
-        Failure{"zero_refused",
-                {"--fault", "ng-cal", "--calibration-time", "10"},
-                {"zero"},
-                1,
-                "zero calibration error: \"CZ\" answered \"NG\"",
-                Plus(kCheck, {"SON", "CZ"})},
-        Failure{"load_refused",
-                {"--fault", "ng-cal", "--calibration-time", "10"},
-                {"load", "+010000"},
-                1,
-                "load calibration error: \"CL+010000\" answered \"NG\"",
-                Plus(kCheck, {"D?", "SON", "CL+010000"})},
-        Failure{"full_scale_not_a_number",
-                {"--fault", "garbled"},
-                {"load", "+010000"},
-                1,
-                "is not a number",
-                Plus(kCheck, {"D?"})},
-        Failure{"speed_not_the_units",
-                {"--speed", "38400"},
-                {"--speed", "57600", "check"},
-                1,
-                "no answer to \"?\"",
-                {}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// Refused by the tool's own checks: a write sends nothing at all, a load no more than the
-// connection check and "D?".
-INSTANTIATE_TEST_SUITE_P(
-    Refused, Fails,
-    ::testing::Values(
-        Failure{"full_scale_below",
-                {},
-                {"write", "--full-scale", "4999", "--decimal-point", "0", "--rate", "960"},
-                2,
-                "full scale 4999 is too small",
-                {}},
-        Failure{"full_scale_above",
-                {},
-                {"write", "--full-scale", "500001", "--decimal-point", "0", "--rate", "960"},
-                2,
-                "full scale 500001 is too large",
-                {}},
-        Failure{"full_scale_negative",
-                {},
-                {"write", "--full-scale", "-50000", "--decimal-point", "0", "--rate", "960"},
-                2,
-                "too small",
-                {}},
-        Failure{"full_scale_no_number",
-                {},
-                {"write", "--full-scale", "5e4", "--decimal-point", "0", "--rate", "960"},
-                2,
-                "not a whole number",
-                {}},
-        Failure{"decimal_point_six",
-                {},
-                {"write", "--full-scale", "50000", "--decimal-point", "6", "--rate", "960"},
-                2,
-                "decimal point '6'",
-                {}},
-        Failure{"rate_not_in_list",
-                {},
-                {"write", "--full-scale", "50000", "--decimal-point", "0", "--rate", "1000"},
-                2,
-                "rate '1000' is not one of",
-                {}},
-        Failure{"load_above_full_scale",
-                {},
-                {"load", "+050001"},
-                2,
-                "exceeds the full scale",
-                Plus(kCheck, {"D?"})},
-        Failure{"load_below_an_eighth",
-                {},
-                {"load", "-006249"},
-                2,
-                "below 1/8 of the full scale 050000 (6250)",
-                Plus(kCheck, {"D?"})},
-        Failure{"load_without_sign", {}, {"load", "0050000"}, 2, "not a sign and six digits", {}},
-        Failure{"load_too_short", {}, {"load", "+05000"}, 2, "not a sign and six digits", {}},
-        Failure{"load_with_a_letter", {}, {"load", "+05o000"}, 2, "not a sign and six digits", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(UnitSide, Fails, ::testing::ValuesIn(ctlcases::kUnitFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Refused, Fails, ::testing::ValuesIn(ctlcases::kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The port side: nothing reaches a unit, the cause is named.
 TEST_F(CtlTest, PortThatCannotBeOpenedEndsWithThreeAndItsCause) {
@@ -266,7 +106,7 @@ TEST_F(CtlTest, PortThatCannotBeOpenedEndsWithThreeAndItsCause) {
   for (const auto& c : cases) {
     const Outcome o = Run({"check", "--json", "--port", c.port});
     EXPECT_EQ(o.status, 3) << c.port << "\n" << Show(o);
-    const std::string error = JsonOf(o.out)["error"].toString().toStdString();
+    const std::string error = JsonOf(o.out).value("error", "");
     EXPECT_NE(error.find(std::string("cannot open ") + c.port), std::string::npos) << error;
     EXPECT_NE(error.find(c.cause), std::string::npos) << error;
   }
@@ -327,7 +167,7 @@ TEST_F(CtlTest, AutoSpeedFindsTheUnitAtEachOfItsSpeeds) {
     const std::string port = "COM" + std::to_string(u.com);
     const Outcome o = Run({"--speed", "auto", "read", "--json", "-p", port});
     ASSERT_EQ(o.status, 0) << port << "\n" << Show(o);
-    const QJsonObject json = JsonOf(o.out);
+    Json json = JsonOf(o.out);
     EXPECT_EQ(json["speed"], std::stoi(u.speed)) << port;
     EXPECT_EQ(json["full_scale"], "050000") << port;
     // The unit heard only what came at its own speed: one check and the read.
@@ -382,7 +222,7 @@ TEST_F(CtlTest, UnwritableTraceIsSaidOnceAndEndsWithFour) {
 
   const Outcome json = Run({"read", "-p", "COM2", "--json", "--trace", "/dev/full"});
   EXPECT_EQ(json.status, 4) << Show(json);
-  const QJsonObject object = JsonOf(json.out);
+  Json object = JsonOf(json.out);
   EXPECT_EQ(object["ok"], true) << json.out;
   EXPECT_EQ(object["exit"], 4) << json.out;
   EXPECT_EQ(object["full_scale"], "050000") << json.out;
@@ -394,7 +234,7 @@ TEST_F(CtlTest, UnwritableTraceIsSaidOnceAndEndsWithFour) {
   EXPECT_TRUE(once(failed.err)) << failed.err;
 
   // The record tells the operations as they went.
-  const std::vector<QJsonObject> records = Records();
+  std::vector<Json> records = Records();
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[1]["result"], "ok");
   EXPECT_EQ(records[2]["result"], "ok");

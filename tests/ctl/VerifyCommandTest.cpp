@@ -19,10 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-std::string Show(const Outcome& o) {
-  return "status " + std::to_string(o.status) + "\nstdout: " + o.out + "\nstderr: " + o.err;
-}
-
 std::string Sha256(const std::string& bytes) {
   return QCryptographicHash::hash(QByteArray::fromStdString(bytes), QCryptographicHash::Sha256)
       .toHex()

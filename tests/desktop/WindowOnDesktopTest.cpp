@@ -4,10 +4,10 @@
 
 #include <QCoreApplication>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -29,26 +29,26 @@ char* argv[] = {arg0, nullptr};
 // The real nxr4cal on the display; ended with the test.
 class Tool {
  public:
-  explicit Tool(const std::string& display) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", QString::fromStdString(display));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("XDG_RUNTIME_DIR", runtime_.path());
-    env.insert("XDG_CONFIG_HOME", runtime_.path() + "/config");
-    // Under the leak checker: what the X11 plugin's D-Bus library keeps is not ours.
-    env.insert("LSAN_OPTIONS", env.value("LSAN_OPTIONS") + ":suppressions=" LSAN_SUPPRESSIONS);
-    process_.setProcessEnvironment(env);
-    process_.start(NXR4CAL_EXE, {});
-    process_.waitForStarted(10000);
-  }
-  ~Tool() {
-    process_.kill();
-    process_.waitForFinished(10000);
-  }
+  explicit Tool(const std::string& display) : process_(Options(display, runtime_.path())) {}
 
  private:
+  static testsupport::Options Options(const std::string& display, const QString& runtime) {
+    testsupport::Options o;
+    o.argv = {NXR4CAL_EXE};
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    o.env = {{"DISPLAY", display},
+             {"QT_QPA_PLATFORM", "xcb"},
+             {"XDG_RUNTIME_DIR", runtime.toStdString()},
+             {"XDG_CONFIG_HOME", runtime.toStdString() + "/config"},
+             // Under the leak checker: what the X11 plugin's D-Bus library keeps is not ours.
+             {"LSAN_OPTIONS",
+              std::string(lsan != nullptr ? lsan : "") + ":suppressions=" LSAN_SUPPRESSIONS}};
+    o.out = o.err = testsupport::Stream::kNull;
+    return o;
+  }
+
   QTemporaryDir runtime_;
-  QProcess process_;
+  testsupport::Child process_;  // killed and reaped with the test
 };
 
 enum class Manager { None, Openbox, Silent };

@@ -12,8 +12,6 @@
 #include <memory>
 #include <thread>
 
-extern char** environ;
-
 namespace xtest {
 
 namespace {
@@ -27,45 +25,15 @@ struct FreeReply {
 template <class T>
 using Reply = std::unique_ptr<T, FreeReply>;
 
-// Starts a program with these arguments and DISPLAY added to the environment; the
-// descriptor keep stays open in it.
-pid_t Spawn(std::vector<std::string> args, const std::string& display, int keep = -1) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e)
-    if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.emplace_back(*e);
-  if (!display.empty()) env.push_back("DISPLAY=" + display);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (keep >= 0) ::fcntl(keep, F_SETFD, 0);
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, STDIN_FILENO);
-    ::dup2(null, STDOUT_FILENO);
-    ::dup2(null, STDERR_FILENO);
-    ::execvpe(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
-void End(pid_t& pid) {
-  if (pid <= 0) return;
-  ::kill(pid, SIGTERM);
-  for (int i = 0; i < 100; ++i) {
-    if (::waitpid(pid, nullptr, WNOHANG) == pid) {
-      pid = -1;
-      return;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
-  pid = -1;
+// A program with DISPLAY set to this display (none when empty), its streams on
+// /dev/null; the descriptor keep stays open in it.
+testsupport::Options Quiet(testsupport::Lines args, const std::string& display, int keep = -1) {
+  testsupport::Options o;
+  o.argv = std::move(args);
+  o.env = {{"DISPLAY", display.empty() ? std::nullopt : std::optional<std::string>(display)}};
+  o.in = o.out = o.err = testsupport::Stream::kNull;
+  if (keep >= 0) o.keepFds = {keep};
+  return o;
 }
 
 // Reads the display number Xvfb writes once it accepts connections.
@@ -119,9 +87,9 @@ XServer::XServer(Manager manager) {
     why_ = "pipe";
     return;
   }
-  server_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
-                   "-nolisten", "tcp"},
-                  "", fds[1]);
+  server_.emplace(Quiet({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                         "1024x768x24", "-nolisten", "tcp"},
+                        "", fds[1]));
   ::close(fds[1]);
   const std::string display = ReadDisplay(fds[0]);
   ::close(fds[0]);
@@ -130,7 +98,7 @@ XServer::XServer(Manager manager) {
     return;
   }
   if (manager == Manager::Openbox) {
-    manager_ = Spawn({"openbox", "--sm-disable"}, display);
+    manager_.emplace(Quiet({"openbox", "--sm-disable"}, display));
     if (!ManagerServes(display)) {
       why_ = "openbox did not start";
       return;
@@ -140,8 +108,8 @@ XServer::XServer(Manager manager) {
 }
 
 XServer::~XServer() {
-  End(manager_);
-  End(server_);
+  if (manager_) manager_->End();
+  if (server_) server_->End();
 }
 
 XClient::XClient(const std::string& display) {

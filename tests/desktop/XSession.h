@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "Child.h"
+
 namespace xtest {
 
 // Xvfb on a free display number, ended (with its manager) when this goes.
@@ -27,8 +29,8 @@ class XServer {
   const std::string& Why() const { return why_; }
 
  private:
-  pid_t server_ = -1;
-  pid_t manager_ = -1;
+  std::optional<testsupport::Child> server_;
+  std::optional<testsupport::Child> manager_;
   std::string display_;
   std::string why_;
 };

@@ -1,5 +1,6 @@
 #include "E2eFixture.h"
 #include "Native.h"
+#include "TestName.h"
 
 #include <QTest>
 #include <cstdlib>
@@ -8,21 +9,13 @@
 
 namespace e2e {
 
-namespace {
-
-std::string TestName() {
-  return testing::UnitTest::GetInstance()->current_test_info()->name();
-}
-
-}  // namespace
-
 std::ostream& operator<<(std::ostream& out, const ControlState& s) {
   return out << "{Button1 " << s.button1 << ", Button2 " << s.button2 << ", Cal_Zero_Btn "
              << s.calZero << ", CalBtn " << s.cal << ", CheckBtn " << s.check << ", CheckBox1 "
              << s.box1 << ", CheckBox2 " << s.box2 << ", ComboBox1 " << s.portList << "}";
 }
 
-E2eTest::E2eTest() : config(TestName()), form(fw::MakeForm<TFormMain>()) {
+E2eTest::E2eTest() : config(simtest::TestName()), form(fw::MakeForm<TFormMain>()) {
   ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
 }
 

@@ -4,7 +4,6 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Child.h"
 #include "E2eFixture.h"
 #include "Native.h"
 #include "SerialDrv.h"
@@ -99,17 +99,13 @@ TEST_F(PortError, WithoutAMapEntryTheDefaultDeviceIsNamed) {
 // found, named, and once it ends the port opens.
 TEST_F(PortError, AProgramThatHasThePortOpenIsNamed) {
   StartUnit();
-  posix_spawn_file_actions_t actions;
-  ASSERT_EQ(::posix_spawn_file_actions_init(&actions), 0);
-  ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, config.Entry(kCom).c_str(),
-                                     O_RDWR | O_NOCTTY, 0);
-  char sleepName[] = "sleep";
-  char seconds[] = "60";
-  char* const argv[] = {sleepName, seconds, nullptr};
-  pid_t holder = -1;
-  const int spawned = ::posix_spawnp(&holder, "sleep", &actions, nullptr, argv, environ);
-  ::posix_spawn_file_actions_destroy(&actions);
-  ASSERT_EQ(spawned, 0);
+  testsupport::Options sleeper;
+  sleeper.argv = {"sleep", "60"};
+  sleeper.in = testsupport::Stream::kFile;
+  sleeper.inFile = config.Entry(kCom);
+  sleeper.out = sleeper.err = testsupport::Stream::kInherit;
+  testsupport::Child sleep(std::move(sleeper));
+  const pid_t holder = sleep.Pid();
   // The port is taken once sleep runs under its own name.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   std::string name;
@@ -121,8 +117,7 @@ TEST_F(PortError, AProgramThatHasThePortOpenIsNamed) {
   CheckFailsWith("sleep（PID " + std::to_string(holder) + "）が使用中です：" +
                  config.Entry(kCom).string() + "（そのプログラムを終了してください）");
 
-  ::kill(holder, SIGTERM);
-  ::waitpid(holder, nullptr, 0);
+  sleep.End();
   form->CheckBtn->Click();
   EXPECT_EQ(Status(), "NXR4 ユニット接続確認できました : S100");
   EXPECT_EQ(Received(), (std::vector<std::string>{"?", "U?", "V?"}));
@@ -193,32 +188,34 @@ TEST_P(PortRights, AUserWithoutRightsIsToldWhatToDo) {
       testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "." +
       testing::UnitTest::GetInstance()->current_test_info()->name();
   const std::string self = fs::read_symlink("/proc/self/exe").string();
+  // Root's runtime folder is closed to the plain user, and without one Qt makes
+  // runtime-nobody in the temporary folder, where nothing would remove it.
+  const fs::path runtime = config.Path() / "runtime-nobody";
+  fs::create_directory(runtime);
+  ASSERT_EQ(::chown(runtime.c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod(runtime.c_str(), 0700), 0);
 
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) ::_exit(125);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(out, STDERR_FILENO);
-    ::setenv(kLockedDeviceVariable, device.c_str(), 1);
-    ::setenv("HOME", "/nonexistent", 1);
-    ::unsetenv("XDG_RUNTIME_DIR");  // root's, and closed to the plain user
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
-      ::_exit(124);
-    }
-    char* const argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()),
-                          nullptr};
-    ::execv(self.c_str(), argv);
-    ::_exit(126);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const int status = testsupport::InFork(
+      [&] {
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (out < 0) return 125;
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(out, STDERR_FILENO);
+        ::setenv(kLockedDeviceVariable, device.c_str(), 1);
+        ::setenv("HOME", "/nonexistent", 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+          return 124;
+        char* const argv[] = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()),
+                              nullptr};
+        ::execv(self.c_str(), argv);
+        return 126;
+      },
+      std::chrono::seconds(60));
   std::stringstream output;
   output << std::ifstream(log).rdbuf();
-  ASSERT_TRUE(WIFEXITED(status)) << output.str();
-  if (WEXITSTATUS(status) == 126) GTEST_SKIP() << "a plain user cannot run " << self << " here";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << output.str();
+  if (status == 126) GTEST_SKIP() << "a plain user cannot run " << self << " here";
+  EXPECT_EQ(status, 0) << output.str();
   EXPECT_NE(output.str().find("[  PASSED  ] 1 test."), std::string::npos) << output.str();
 
   // The unit itself was fine all along: root's window reaches it.

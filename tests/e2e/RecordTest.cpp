@@ -2,7 +2,6 @@
 // unit: one line per operation that said something to the unit, with what it said, what
 // came back and how it ended.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <QJsonArray>
@@ -15,6 +14,7 @@
 #include <regex>
 #include <thread>
 
+#include "Child.h"
 #include "E2eFixture.h"
 #include "Identity.h"
 #include "OperationRecord.h"
@@ -409,27 +409,14 @@ TEST_F(WindowRecord, UnwritableRecordIsToldOnceAndChangesNothing) {
 
 // nxr4ctl's exit status for its arguments, its output to /dev/null; -1 when it did not end
 // in time.
-int RunCtl(std::vector<std::string> args) {
-  args.insert(args.begin(), NXR4CTL_PATH);
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, NXR4CTL_PATH, &quiet, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&quiet);
-  if (spawned != 0) return -1;
-  for (int waited = 0; waited < 3000; ++waited) {  // 30 s at most
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid)
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
-  return -1;
+int RunCtl(const std::vector<std::string>& args) {
+  testsupport::Options o;
+  o.argv = {NXR4CTL_PATH};
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.out = testsupport::Stream::kNull;
+  o.err = testsupport::Stream::kInherit;
+  const testsupport::Outcome done = testsupport::Run(std::move(o), std::chrono::seconds(30));
+  return done.status >= 128 ? -1 : done.status;
 }
 
 // The window and nxr4ctl recording at the same moment, into the one record: every line

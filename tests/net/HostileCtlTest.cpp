@@ -36,77 +36,31 @@ constexpr long kMarginKb = 8 * 1024;
 constexpr long kMarginKb = 3 * 1024;
 #endif
 
-struct Measured {
-  int status = -1;  // -1 when it had to be killed
-  std::string out;
-  std::string err;
-  long peakKb = 0;  // the child's ru_maxrss
-  long ms = 0;
-};
-
-std::string Show(const Measured& m) {
-  return "status " + std::to_string(m.status) + ", peak " + std::to_string(m.peakKb) + " KB, " +
-         std::to_string(m.ms) + " ms\nstdout: " + m.out + "\nstderr: " + m.err;
-}
-
-std::string Slurp(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testsupport::Outcome;
 
 // nxr4ctl as the other tests run it (their port map and record, no display), its output
-// into files, reaped with wait4 for its own peak resident size.
-Measured RunMeasured(const fs::path& config, const Lines& args) {
-  const fs::path out = config / "measured.out";
-  const fs::path err = config / "measured.err";
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (config / "data").c_str(), 1);
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    // Under AddressSanitizer freed memory is kept in quarantine, which would count every
-    // chunk the client ever received; without it the peak is what the client holds.
-    // Other builds ignore the setting.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string options =
-        (asan != nullptr && asan[0] != '\0' ? std::string(asan) + ":" : std::string()) +
-        "quarantine_size_mb=0";
-    ::setenv("ASAN_OPTIONS", options.c_str(), 1);
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ::dup2(o, STDOUT_FILENO);
-    ::dup2(e, STDERR_FILENO);
-    std::vector<char*> argv = {const_cast<char*>(NXR4CTL_PATH)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(NXR4CTL_PATH, argv.data());
-    ::_exit(127);
-  }
-  Measured m;
-  const auto start = Clock::now();
-  rusage usage{};
-  int status = 0;
-  bool killed = false;
+// into files, reaped with wait4 for its own peak resident size (usage.ru_maxrss).
+Outcome RunMeasured(const fs::path& config, const Lines& args) {
+  testsupport::Options o;
+  o.argv = {NXR4CTL_PATH};
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  // Under AddressSanitizer freed memory is kept in quarantine, which would count every
+  // chunk the client ever received; without it the peak is what the client holds.
+  // Other builds ignore the setting.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string options =
+      (asan != nullptr && asan[0] != '\0' ? std::string(asan) + ":" : std::string()) +
+      "quarantine_size_mb=0";
+  o.env = {{"XDG_CONFIG_HOME", config.string()},
+           {"XDG_DATA_HOME", (config / "data").string()},
+           {"DISPLAY", std::nullopt},
+           {"WAYLAND_DISPLAY", std::nullopt},
+           {"ASAN_OPTIONS", options}};
+  o.out = o.err = testsupport::Stream::kFile;
+  o.outFile = config / "measured.out";
+  o.errFile = config / "measured.err";
   // Past the longest limit of a check (3 s connect, 2 s negotiation, its reads), with room.
-  const auto end = start + std::chrono::seconds(20);
-  while (::wait4(pid, &status, WNOHANG, &usage) != pid) {
-    if (Clock::now() > end) {
-      ::kill(pid, SIGKILL);
-      ::wait4(pid, &status, 0, &usage);
-      killed = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  m.ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-  m.status = killed ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  m.peakKb = usage.ru_maxrss;
-  m.out = Slurp(out);
-  m.err = Slurp(err);
-  return m;
+  return testsupport::Run(std::move(o), std::chrono::seconds(20));
 }
 
 std::size_t Count(const std::string& text, const std::string& part) {
@@ -137,33 +91,36 @@ TEST_P(HostileCheck, KeepsItsMemoryAndEndsInWordsNamingTheUrl) {
   // A normal check through a real server first, measured the same way.
   const std::string device = StartSim({"--detail", "N019"}, 1);
   ASSERT_FALSE(device.empty());
-  Measured normal;
+  Outcome normal;
   {
     const Ser2Net good(Config() / "ser2net", device);
+    // The measured line is the record's second, as the hostile run's is the third: both link
+    // theirs to the one before, and so both load the hash library.
+    ASSERT_EQ(RunMeasured(Config(), {"--port", good.Rfc2217Url(), "check"}).status, 0);
     normal = RunMeasured(Config(), {"--port", good.Rfc2217Url(), "check"});
   }
   ASSERT_EQ(normal.status, 0) << Show(normal);
-  ASSERT_GT(normal.peakKb, 0);
+  ASSERT_GT(normal.usage.ru_maxrss, 0);
 
   const HostileServer server(c.kind, c.agreeFirst);
   const std::string url = server.Url(c.rfc2217);
   const fs::path trace = Config() / "hostile.trace";
-  const Measured m = RunMeasured(Config(), {"--port", url, "--trace", trace.string(), "check"});
+  const Outcome m = RunMeasured(Config(), {"--port", url, "--trace", trace.string(), "check"});
   EXPECT_EQ(m.status, c.status) << Show(m);
-  EXPECT_LT(m.ms, c.maxMs) << Show(m);
-  EXPECT_LE(m.peakKb, normal.peakKb + kMarginKb)
-      << "a normal check peaked at " << normal.peakKb << " KB\n"
+  EXPECT_LT(m.elapsed.count(), c.maxMs) << Show(m);
+  EXPECT_LE(m.usage.ru_maxrss, normal.usage.ru_maxrss + kMarginKb)
+      << "a normal check peaked at " << normal.usage.ru_maxrss << " KB\n"
       << Show(m);
   EXPECT_NE(m.err.find(url + c.words), std::string::npos) << Show(m);
   const std::string dropped = url + ": the server sent more than 8192 bytes that were not read";
-  const std::string traced = Slurp(trace);
+  const std::string traced = testsupport::ReadFile(trace);
   EXPECT_EQ(Count(m.err, dropped), c.dropped ? 1u : 0u) << Show(m);
   EXPECT_EQ(Count(traced, dropped), c.dropped ? 1u : 0u) << traced;
   // More than the port may hold: the limit, not the server, bounded what was kept.
   EXPECT_GT(server.Sent(), 2u * 8192u) << "the server did not flood";
-  RecordProperty("normal_peak_kb", std::to_string(normal.peakKb));
-  RecordProperty("hostile_peak_kb", std::to_string(m.peakKb));
-  RecordProperty("hostile_ms", std::to_string(m.ms));
+  RecordProperty("normal_peak_kb", std::to_string(normal.usage.ru_maxrss));
+  RecordProperty("hostile_peak_kb", std::to_string(m.usage.ru_maxrss));
+  RecordProperty("hostile_ms", std::to_string(m.elapsed.count()));
 }
 
 INSTANTIATE_TEST_SUITE_P(

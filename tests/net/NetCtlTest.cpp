@@ -6,8 +6,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <QJsonArray>
-
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -21,8 +19,11 @@ namespace nettest {
 namespace {
 
 namespace fs = std::filesystem;
+using ctltest::At;
+using ctltest::Json;
 using ctltest::JsonOf;
 using ctltest::Outcome;
+using ctltest::Show;
 using ctltest::ToolLines;
 using Lines = std::vector<std::string>;
 using Clock = std::chrono::steady_clock;
@@ -33,10 +34,6 @@ const Lines kUnit = {"--detail", "N019", "--calibration-time", "50"};
 Lines Plus(Lines a, const Lines& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
-}
-
-std::string Show(const Outcome& o) {
-  return "status " + std::to_string(o.status) + "\nstdout: " + o.out + "\nstderr: " + o.err;
 }
 
 class NetTest : public ctltest::CtlTest {
@@ -77,9 +74,9 @@ TEST_P(EveryCommand, RunsThroughTheServerAsOnALocalPort) {
   args.insert(args.end(), c.ctl.begin(), c.ctl.end());
   const Outcome o = Run(args);
   ASSERT_EQ(o.status, 0) << Show(o);
-  const QJsonObject json = JsonOf(o.out);
-  EXPECT_EQ(json["port"], QString::fromStdString(url));
-  EXPECT_EQ(json["device"], QString::fromStdString(url));
+  Json json = JsonOf(o.out);
+  EXPECT_EQ(json["port"], url);
+  EXPECT_EQ(json["device"], url);
   EXPECT_EQ(json["detail"], "N019");
   EXPECT_EQ(ToolLines(SimTrace(1)), c.sent);
   // A pty has no modem lines, so ser2net never acknowledges DTR and RTS: told once each.
@@ -119,7 +116,7 @@ TEST_F(NetTest, BackupAndRestoreThroughAMappedComName) {
   const Outcome backup = Run({"--json", "-p", "COM7", "backup", file.string()});
   ASSERT_EQ(backup.status, 0) << Show(backup);
   EXPECT_EQ(JsonOf(backup.out)["port"], "COM7");
-  EXPECT_EQ(JsonOf(backup.out)["device"], QString::fromStdString(server->Rfc2217Url()));
+  EXPECT_EQ(JsonOf(backup.out)["device"], server->Rfc2217Url());
   const Outcome restore = Run({"-p", "COM7", "restore", file.string()});
   ASSERT_EQ(restore.status, 0) << Show(restore);
   const Lines sent = ToolLines(SimTrace(1));
@@ -129,7 +126,7 @@ TEST_F(NetTest, BackupAndRestoreThroughAMappedComName) {
   const auto records = Records();
   ASSERT_FALSE(records.empty());
   EXPECT_EQ(records.back()["port"], "COM7");
-  EXPECT_EQ(records.back()["device"], QString::fromStdString(server->Rfc2217Url()));
+  EXPECT_EQ(records.back()["device"], server->Rfc2217Url());
 }
 
 TEST_F(NetTest, AutoSpeedFindsAUnitAt38400ThroughRfc2217) {
@@ -148,17 +145,20 @@ TEST_F(NetTest, PortsListsAndProbesNetworkEntriesBesideLocalOnes) {
   ASSERT_EQ(listed.status, 0) << Show(listed);
   const Outcome o = Run({"--json", "ports", "--probe"});
   ASSERT_EQ(o.status, 0) << Show(o);
-  std::map<std::string, QJsonObject> rows;
-  for (const auto& v : JsonOf(o.out)["ports"].toArray())
-    rows[v.toObject()["com"].toString().toStdString()] = v.toObject();
+  std::map<std::string, Json> rows;
+  for (const auto& v : JsonOf(o.out).value("ports", Json::array()))
+    rows[v.is_object() && v.value("com", Json()).is_string() ? v["com"].get<std::string>() : ""] =
+        v;
   ASSERT_EQ(rows.count("COM5"), 1u) << o.out;
-  EXPECT_EQ(rows["COM5"]["device"], QString::fromStdString(server->TcpUrl()));
+  EXPECT_EQ(rows["COM5"]["device"], server->TcpUrl());
   EXPECT_EQ(rows["COM5"]["probe"], "found");
   EXPECT_EQ(rows["COM5"]["detail"], "N019");
   EXPECT_EQ(rows["COM2"]["probe"], "found");
   EXPECT_EQ(rows["COM2"]["detail"], "L002");
   EXPECT_EQ(rows["COM6"]["probe"], "not opened");
-  EXPECT_NE(rows["COM6"]["probe_detail"].toString().indexOf("refused the connection"), -1) << o.out;
+  EXPECT_NE(At(rows["COM6"], "probe_detail").dump().find("refused the connection"),
+            std::string::npos)
+      << o.out;
   EXPECT_NE(listed.out.find(server->TcpUrl()), std::string::npos) << listed.out;
 }
 

@@ -77,15 +77,12 @@ Ser2Net::Ser2Net(const fs::path& folder, const std::string& device)
                         << "  options:\n    chardelay: false\n";
   const fs::path out = folder / "ser2net.out";
   const fs::path pidFile = folder / "ser2net.pid";
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ::dup2(o, STDOUT_FILENO);
-    ::dup2(o, STDERR_FILENO);
-    ::execlp("ser2net", "ser2net", "-n", "-u", "-c", config.c_str(), "-P", pidFile.c_str(),
-             static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  testsupport::Options o;
+  o.argv = {"ser2net", "-n", "-u", "-c", config.string(), "-P", pidFile.string()};
+  o.out = testsupport::Stream::kFile;
+  o.outFile = out;
+  o.err = testsupport::Stream::kMerged;
+  process_.emplace(std::move(o));
   for (int i = 0; i < 100; ++i) {
     if (Listening(rfc2217_) && Listening(tcp_)) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -95,10 +92,7 @@ Ser2Net::Ser2Net(const fs::path& folder, const std::string& device)
 }
 
 void Ser2Net::Stop() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGKILL);
-  ::waitpid(pid_, nullptr, 0);
-  pid_ = -1;
+  process_.reset();  // killed and reaped
 }
 
 Ser2Net::~Ser2Net() {

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "Child.h"
 #include "UniqueFd.h"
 
 namespace nettest {
@@ -41,7 +43,7 @@ class Ser2Net {
   void Stop();
 
  private:
-  pid_t pid_ = -1;
+  std::optional<testsupport::Child> process_;
   std::uint16_t rfc2217_ = 0;
   std::uint16_t tcp_ = 0;
 };

@@ -1,5 +1,4 @@
 // Appending to the record file, alone and from two processes at once, and reading it back.
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,13 +8,17 @@
 #include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
+#include "Child.h"
 #include "Identity.h"
 #include "Reader.h"
 #include "RecordFile.h"
@@ -168,21 +171,18 @@ TEST(AppendLine, TwoProcessesAtOnceLeaveEveryLineWhole) {
   const std::string count = std::to_string(kEach);
   const std::string go = (scratch.Path() / "go").string();
 
-  std::vector<pid_t> children;
+  std::vector<std::unique_ptr<testsupport::Child>> children;
   for (const char* tag : {"A", "B"}) {
-    std::vector<std::string> args = {APPEND_CHILD_EXE, file.string(), tag, count, go};
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    ASSERT_EQ(::posix_spawn(&pid, APPEND_CHILD_EXE, nullptr, nullptr, argv.data(), environ), 0);
-    children.push_back(pid);
+    testsupport::Options o;
+    o.argv = {APPEND_CHILD_EXE, file.string(), tag, count, go};
+    o.out = o.err = testsupport::Stream::kInherit;
+    children.push_back(std::make_unique<testsupport::Child>(std::move(o)));
   }
   std::ofstream(go) << "go";  // both start appending at the same moment
-  for (pid_t pid : children) {
-    int status = -1;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  for (auto& child : children) {
+    const std::optional<int> status = child->Wait(std::chrono::seconds(60));
+    ASSERT_TRUE(status.has_value()) << "an append child did not end";
+    ASSERT_TRUE(*status == 0 && !child->Signalled()) << "status " << *status;
   }
 
   const Records records = ReadRecords(file);

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 
+#include "Child.h"
 #include "PtyDevice.h"
 #include "SerialDrv.h"
 
@@ -114,17 +116,14 @@ TEST_F(SerialConnection, SecondOpenIsRefusedInThisAndAnotherProcess) {
   EXPECT_FALSE(second.Connect());
   EXPECT_FALSE(second.Connected());
 
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    TSerialDriver other(nullptr);
-    other.SetPortName(dev.SlavePath());
-    _exit(other.Connect() ? 1 : 0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "another process opened the port";
+  const int status = testsupport::InFork(
+      [&] {
+        TSerialDriver other(nullptr);
+        other.SetPortName(dev.SlavePath());
+        return other.Connect() ? 1 : 0;
+      },
+      std::chrono::seconds(10));
+  EXPECT_EQ(status, 0) << "another process opened the port (1), or did not end (-1)";
 
   driver.Disconnect();
   EXPECT_TRUE(second.Connect());

@@ -12,12 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 
+#include "Child.h"
 #include "PtyDevice.h"
 #include "SerialDrv.h"
 
@@ -228,27 +230,27 @@ TEST(OpenFailure, AnotherProgramWithTheDeviceOpenKeepsItOut) {
 std::string AsPlainUser(const std::function<std::string()>& body, gid_t gid = kNobody) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return "no pipe";
-  const pid_t child = fork();
-  if (child < 0) return "no fork";
-  if (child == 0) {
-    close(pipeFds[0]);
-    if (geteuid() == 0) {
-      if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(kNobody) != 0) _exit(120);
-    }
-    const std::string said = body();
-    _exit(write(pipeFds[1], said.data(), said.size()) == static_cast<ssize_t>(said.size()) ? 0
-                                                                                           : 121);
-  }
-  close(pipeFds[1]);
-  std::string said;
+  const nxr4::UniqueFd said(pipeFds[0]);
+  nxr4::UniqueFd tell(pipeFds[1]);
+  // What it says is a few lines: the pipe holds them until it has ended.
+  const int status = testsupport::InFork(
+      [&] {
+        if (geteuid() == 0) {
+          if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(kNobody) != 0) return 120;
+        }
+        const std::string text = body();
+        return write(tell.Get(), text.data(), text.size()) == static_cast<ssize_t>(text.size())
+                   ? 0
+                   : 121;
+      },
+      std::chrono::seconds(20));
+  tell.Reset();
+  if (status != 0) return "child failed: " + std::to_string(status);
+  std::string text;
   char buf[256];
-  for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;)
-    said.append(buf, static_cast<std::size_t>(n));
-  close(pipeFds[0]);
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return "child failed: " + std::to_string(status);
-  return said;
+  for (ssize_t n; (n = read(said.Get(), buf, sizeof buf)) > 0;)
+    text.append(buf, static_cast<std::size_t>(n));
+  return text;
 }
 
 // A failure as text, one fact a line, so that a child can tell it and a difference shows.

@@ -20,10 +20,11 @@ namespace {
 
 // Children that hold what the parent held when they were made (several /dev/null, a pipe,
 // another pty's master and slave), and some of them dev's slave as well, until the crowd
-// goes. dev's own ends stay with the parent.
+// goes. dev's own ends stay with the parent. A holder opens filesBefore more /dev/null
+// first, so that the device is its last file.
 class Crowd {
  public:
-  Crowd(const PtyDevice& dev, int size, const std::set<int>& holders) {
+  Crowd(const PtyDevice& dev, int size, const std::set<int>& holders, int filesBefore = 0) {
     int ready[2];
     int hold[2];
     if (pipe2(ready, O_CLOEXEC) != 0 || pipe2(hold, O_CLOEXEC) != 0) return;
@@ -34,7 +35,11 @@ class Crowd {
         close(hold[1]);
         close(dev.MasterFd());
         close(dev.SlaveFd());
-        if (holders.count(i) != 0 && open(dev.SlavePath().c_str(), O_RDWR | O_NOCTTY) < 0) _exit(1);
+        if (holders.count(i) != 0) {
+          for (int f = 0; f < filesBefore; ++f)
+            if (open("/dev/null", O_RDONLY) < 0) _exit(3);
+          if (open(dev.SlavePath().c_str(), O_RDWR | O_NOCTTY) < 0) _exit(1);
+        }
         char c = 'r';
         if (write(ready[1], &c, 1) != 1) _exit(2);
         while (read(hold[0], &c, 1) > 0) {
@@ -96,17 +101,22 @@ TEST(PortHolders, FoundAmongManyProcessesHoldingOtherFiles) {
   const struct {
     const char* name;
     std::set<int> holders;  // which of the crowd hold the device
+    int filesBefore;        // what each holder opened before it
   } cases[] = {
-      {"nobody else", {}},
-      {"one in the middle", {17}},
-      {"the first and the last made", {0, kCrowd - 1}},
+      {"nobody else", {}, 0},
+      {"one in the middle", {17}, 0},
+      {"the first and the last made", {0, kCrowd - 1}, 0},
+      // Made one after another, they fall to different threads of the look.
+      {"five made in a row", {20, 21, 22, 23, 24}, 0},
+      // Its fd folder takes more than one listing to read.
+      {"one whose device comes after 600 other files", {9}, 600},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     PtyDevice dev;
     const Decoys decoys;
     ASSERT_TRUE(decoys.ok);
-    Crowd crowd(dev, kCrowd, c.holders);
+    Crowd crowd(dev, kCrowd, c.holders, c.filesBefore);
     ASSERT_TRUE(crowd.Ready());
     struct stat device {};
     ASSERT_EQ(stat(dev.SlavePath().c_str(), &device), 0);

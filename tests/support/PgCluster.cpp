@@ -16,7 +16,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "Collect.h"
+#include "Child.h"
 #include "UniqueFd.h"
 
 namespace pgtest {
@@ -71,44 +71,30 @@ std::string Quoted(const std::string& value) {
 
 Ran RunProgram(const std::vector<std::string>& argv, const std::string& input,
                const std::map<std::string, std::string>& env, std::chrono::milliseconds limit) {
-  // The input goes through an unlinked file, so that a child writing much before it reads
-  // all of it cannot block against us.
+  // The input goes through a file, so that a child writing much before it reads all of it
+  // cannot block against us.
   char inputName[] = "/tmp/nxr4-pg-input-XXXXXX";
-  nxr4::UniqueFd in(::mkstemp(inputName));
-  if (!in.Valid()) throw std::system_error(errno, std::generic_category(), "mkstemp");
-  ::unlink(inputName);
+  const nxr4::UniqueFd made(::mkstemp(inputName));
+  if (!made.Valid()) throw std::system_error(errno, std::generic_category(), "mkstemp");
+  const fs::path inputFile = inputName;
+  struct Removed {
+    fs::path file;
+    ~Removed() {
+      std::error_code ec;
+      fs::remove(file, ec);
+    }
+  } removed{inputFile};
   if (!input.empty() &&
-      ::write(in.Get(), input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+      ::write(made.Get(), input.data(), input.size()) != static_cast<ssize_t>(input.size()))
     throw std::system_error(errno, std::generic_category(), "write input");
-  ::lseek(in.Get(), 0, SEEK_SET);
-  int outFds[2], errFds[2];
-  if (::pipe2(outFds, O_CLOEXEC) != 0 || ::pipe2(errFds, O_CLOEXEC) != 0)
-    throw std::system_error(errno, std::generic_category(), "pipe2");
-  nxr4::UniqueFd outRead(outFds[0]), outWrite(outFds[1]), errRead(errFds[0]), errWrite(errFds[1]);
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = ::fork();
-  if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
-  if (pid == 0) {
-    ::setpgid(0, 0);  // so that a hung one is killed with what it started
-    ::dup2(in.Get(), 0);
-    ::dup2(outWrite.Get(), 1);
-    ::dup2(errWrite.Get(), 2);
-    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-    ::execvp(args[0], args.data());
-    std::fprintf(stderr, "cannot run %s\n", args[0]);
-    ::_exit(127);
-  }
-  outWrite.Reset();
-  errWrite.Reset();
-  simtest::Collected c = simtest::Collect(pid, outRead.Get(), errRead.Get(), limit);
-  if (pid > 0) {
-    ::kill(-pid, SIGKILL);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-  }
-  return {c.status, std::move(c.out), std::move(c.err)};
+  testsupport::Options options;
+  options.argv = argv;
+  for (const auto& [name, value] : env) options.env.emplace_back(name, value);
+  options.in = testsupport::Stream::kFile;
+  options.inFile = inputFile;
+  options.ownGroup = true;  // a hung one is killed with what it started
+  const testsupport::Outcome o = testsupport::Run(std::move(options), limit);
+  return {o.status, o.out, o.err};
 }
 
 std::optional<fs::path> ServerBin() {

@@ -26,30 +26,17 @@ int MsLeft(Clock::time_point deadline) {
 
 }  // namespace
 
-SimProcess::SimProcess(const fs::path& config, const std::vector<std::string>& args) {
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-    ::dup2(pipeFds[1], STDOUT_FILENO);
-    ::dup2(pipeFds[1], STDERR_FILENO);
-    std::vector<char*> argv = {const_cast<char*>(NXR4_SIM_PATH)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(NXR4_SIM_PATH, argv.data());
-    ::_exit(127);
-  }
-  ::close(pipeFds[1]);
-  out_ = Fd(pipeFds[0]);
-}
+SimProcess::SimProcess(const fs::path& config, const std::vector<std::string>& args)
+    : child_([&] {
+        testsupport::Options o;
+        o.argv = {NXR4_SIM_PATH};
+        o.argv.insert(o.argv.end(), args.begin(), args.end());
+        o.env = {{"XDG_CONFIG_HOME", config.string()}};
+        o.err = testsupport::Stream::kMerged;
+        return o;
+      }()) {}
 
-SimProcess::~SimProcess() {
-  if (pid_ > 0 && !status_) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-}
+SimProcess::~SimProcess() = default;
 
 std::string SimProcess::ReadLine() {
   const auto deadline = Clock::now() + kPatience;
@@ -59,10 +46,10 @@ std::string SimProcess::ReadLine() {
       buffer_.erase(0, nl + 1);
       return line;
     }
-    pollfd p{out_.Get(), POLLIN, 0};
+    pollfd p{child_.Out(), POLLIN, 0};
     if (::poll(&p, 1, MsLeft(deadline)) <= 0) return std::exchange(buffer_, {});
     char chunk[512];
-    const ssize_t n = ::read(out_.Get(), chunk, sizeof chunk);
+    const ssize_t n = ::read(child_.Out(), chunk, sizeof chunk);
     if (n <= 0) return std::exchange(buffer_, {});
     buffer_.append(chunk, static_cast<std::size_t>(n));
   }
@@ -76,21 +63,12 @@ std::string SimProcess::WaitReady() {
 }
 
 int SimProcess::Wait() {
-  const auto deadline = Clock::now() + kPatience;
-  while (!status_) {
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      status_ = status;
-      break;
-    }
-    if (Clock::now() > deadline) return -1;
-    std::this_thread::sleep_for(10ms);
-  }
-  return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : -1;
+  const std::optional<int> status = child_.Wait(kPatience);
+  return status && !child_.Signalled() ? *status : -1;
 }
 
 int SimProcess::Stop(int signal) {
-  ::kill(pid_, signal);
+  child_.Signal(signal);
   return Wait();
 }
 

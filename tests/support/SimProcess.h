@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "Child.h"
 #include "UniqueFd.h"
 
 namespace simtest {
@@ -39,10 +40,8 @@ class SimProcess {
   int Stop(int signal = SIGTERM);
 
  private:
-  pid_t pid_ = -1;
-  Fd out_;
+  testsupport::Child child_;
   std::string buffer_;
-  std::optional<int> status_;
 };
 
 // A scratch folder used as XDG_CONFIG_HOME, removed again at the end.

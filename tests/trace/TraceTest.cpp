@@ -6,10 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
+
+#include "Child.h"
 
 namespace nxr4 {
 namespace {
@@ -125,27 +128,24 @@ TEST(TraceTest, AFullDiskIsTold) {
   const auto folder =
       std::filesystem::temp_directory_path() / ("nxr4-trace-full-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::unshare(CLONE_NEWNS) != 0) ::_exit(10);
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(10);
-    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k") != 0) ::_exit(10);
-    {
-      std::ofstream fill(folder / "fill", std::ios::binary);
-      const std::string block(4096, 'x');
-      for (int i = 0; i < 8 && fill; ++i) fill << block << std::flush;
-    }
-    const Written w = WriteThree((folder / "trace.txt").string());
-    if (w.told != 1 || !w.lost) ::_exit(1);
-    ::_exit(w.lost->cause == "No space left on device" ? 0 : 2);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const int status = testsupport::InFork(
+      [&] {
+        if (::unshare(CLONE_NEWNS) != 0) return 10;
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 10;
+        if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k") != 0) return 10;
+        {
+          std::ofstream fill(folder / "fill", std::ios::binary);
+          const std::string block(4096, 'x');
+          for (int i = 0; i < 8 && fill; ++i) fill << block << std::flush;
+        }
+        const Written w = WriteThree((folder / "trace.txt").string());
+        if (w.told != 1 || !w.lost) return 1;
+        return w.lost->cause == "No space left on device" ? 0 : 2;
+      },
+      std::chrono::seconds(20));
   std::filesystem::remove_all(folder);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 10) GTEST_SKIP() << "no mount namespace for a tmpfs here";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not told once; 2: another cause";
+  if (status == 10) GTEST_SKIP() << "no mount namespace for a tmpfs here";
+  EXPECT_EQ(status, 0) << "1: not told once; 2: another cause; -1: it did not end";
 }
 
 }  // namespace

@@ -15,15 +15,20 @@
 #                   folder, which Windows refuses to open as a port
 # They are there before the program starts and gone after it ends, however it ends; the
 # program's exit status is passed on.
+#
+# Wine's server folder for the prefix, and this script's own, are in PREFIX.tmp
+# (wine-tmp.sh).
 set -euo pipefail
 
 prefix=$1
 shift
-export WINEPREFIX=$prefix
+mkdir -p "$(dirname "$prefix")"
+# shellcheck source=tests/win/wine-tmp.sh
+source "$(dirname "$0")/wine-tmp.sh"
+wine_prefix "$prefix"
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
-mkdir -p "$(dirname "$prefix")"
 (
   flock 9
   if [[ ! -f "$prefix/system.reg" ]]; then
@@ -48,7 +53,7 @@ fail() {
 }
 
 dosdevices=$prefix/dosdevices
-work=$(mktemp -d "${TMPDIR:-/tmp}/nxr4-wine-run.XXXXXX")
+work=$(mktemp -d "$TMPDIR/nxr4-wine-run.XXXXXX")
 sims=()  # "pid N" of each unit
 links=() # the links made here
 

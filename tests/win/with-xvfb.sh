@@ -4,32 +4,27 @@
 # of it may go on using a display that is gone.
 # Usage: with-xvfb.sh COMMAND [ARG...]
 set -euo pipefail
+# shellcheck source=tests/win/wine-tmp.sh
+source "$(dirname "$0")/wine-tmp.sh"
+# shellcheck source=scripts/lib/xvfb.sh
+source "$(dirname "$0")/../../scripts/lib/xvfb.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/nxr4-xvfb.XXXXXX")
-xvfb=
+xvfb_pid=
 # shellcheck disable=SC2317  # run by the EXIT trap
 cleanup() {
   if [[ -n ${XVFB_WINEPREFIX:-} ]]; then
-    WINEPREFIX=$XVFB_WINEPREFIX wineserver -k >/dev/null 2>&1 || true
+    (wine_prefix "$XVFB_WINEPREFIX" && wineserver -k >/dev/null 2>&1) || true
   fi
-  if [[ -n $xvfb ]]; then
-    kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
+  if [[ -n $xvfb_pid ]]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
   fi
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 100); do
-  [[ -s "$work/display" ]] && break
-  kill -0 "$xvfb" 2>/dev/null || { cat "$work/xvfb.log" >&2; exit 2; }
-  sleep 0.1
-done
-[[ -s "$work/display" ]] || { echo "with-xvfb.sh: Xvfb gave no display" >&2; exit 2; }
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
+xvfb_start "$work" || exit 2
 status=0
 "$@" || status=$?
 exit "$status"

@@ -7,6 +7,7 @@
 #include <map>
 #include <utility>
 
+#include "UnitCases.h"
 #include "WineCtl.h"
 
 namespace winctl {
@@ -14,38 +15,24 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
-using Keys = std::vector<std::pair<const char*, Json>>;
 
-const Lines kCheck = {"?", "U?", "V?"};
-const Lines kUnit = {"--detail", "T042", "--calibration-time", "50"};
+using ctlcases::kCheck;
 
 Lines Plus(Lines a, const Lines& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
 
-struct Success {
-  const char* name;
-  Lines sim;
-  Lines ctl;
-  Keys json;
-  Lines sent;
-};
-
-void PrintTo(const Success& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class ExeSucceeds : public WinCtlTest, public ::testing::WithParamInterface<Success> {};
+class ExeSucceeds : public WinCtlTest, public ::testing::WithParamInterface<ctlcases::Success> {};
 
 TEST_P(ExeSucceeds, WithItsJsonAndExactlyItsExchanges) {
-  const Success& c = GetParam();
+  const ctlcases::Success& c = GetParam();
   ASSERT_FALSE(StartSim(c.sim, 12).empty());
   Lines args = {"--json", "-p", "COM12"};
   args.insert(args.end(), c.ctl.begin(), c.ctl.end());
   const Outcome o = Run(args);
   ASSERT_EQ(o.status, 0) << Show(o);
-  const Json json = JsonOf(o.out);
+  Json json = JsonOf(o.out);
   ASSERT_TRUE(json.is_object()) << o.out;
   EXPECT_EQ(json["ok"], true);
   EXPECT_EQ(json["port"], "COM12");
@@ -59,112 +46,30 @@ TEST_P(ExeSucceeds, WithItsJsonAndExactlyItsExchanges) {
   EXPECT_TRUE(o.err.empty()) << o.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, ExeSucceeds,
-    ::testing::Values(
-        Success{"check", kUnit, {"check"}, {}, kCheck},
-        Success{"read",
-                Plus(kUnit, {"--decimal-point", "3", "--rate", "A", "--full-scale", "12345"}),
-                {"read"},
-                {{"decimal_point", 3}, {"rate_hz", "960"}, {"full_scale", "012345"}},
-                Plus(kCheck, {"DP?", "F?", "D?"})},
-        Success{"write",
-                kUnit,
-                {"write", "--full-scale", "5000", "--decimal-point", "5", "--rate", "4.7Hz"},
-                {{"decimal_point", 5}, {"rate_hz", "4.7"}, {"full_scale", "005000"}},
-                Plus(kCheck, {"SON", "CFG05005000"})},
-        Success{"zero", kUnit, {"zero"}, {}, Plus(kCheck, {"SON", "CZ"})},
-        Success{"load",
-                kUnit,
-                {"load", "-006250"},
-                {{"load", "-006250"}, {"full_scale", "050000"}},
-                Plus(kCheck, {"D?", "SON", "CL-006250"})},
-        Success{"at_57600",
-                Plus(kUnit, {"--speed", "57600"}),
-                {"--speed", "57600", "check"},
-                {{"speed", 57600}},
-                kCheck}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Commands, ExeSucceeds, ::testing::ValuesIn(ctlcases::kSuccesses),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-struct Failure {
-  const char* name;
-  Lines sim;
-  Lines ctl;
-  int status;
-  const char* error;  // part of the message
-  Lines sent;
-};
-
-void PrintTo(const Failure& c, std::ostream* os) {
-  *os << c.name;
-}
-
-class ExeFails : public WinCtlTest, public ::testing::WithParamInterface<Failure> {};
+class ExeFails : public WinCtlTest, public ::testing::WithParamInterface<ctlcases::Failure> {};
 
 TEST_P(ExeFails, WithItsStatusAndCauseAndNothingMoreSent) {
-  const Failure& c = GetParam();
+  const ctlcases::Failure& c = GetParam();
   ASSERT_FALSE(StartSim(c.sim, 3).empty());
   Lines args = {"-p", "COM3", "--json"};
   args.insert(args.end(), c.ctl.begin(), c.ctl.end());
   const Outcome o = Run(args);
   EXPECT_EQ(o.status, c.status) << Show(o);
-  const Json json = JsonOf(o.out);
+  Json json = JsonOf(o.out);
   ASSERT_TRUE(json.is_object()) << Show(o);
   EXPECT_EQ(json["ok"], false);
   EXPECT_EQ(json["exit"], c.status);
-  EXPECT_NE(json["error"].get<std::string>().find(c.error), std::string::npos) << o.out;
+  EXPECT_NE(json.value("error", "").find(c.error), std::string::npos) << o.out;
   EXPECT_EQ(ToolLines(SimTrace(3)), c.sent);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    UnitSide, ExeFails,
-    ::testing::Values(
-        Failure{"silent",
-                {"--fault", "silent"},
-                {"check"},
-                1,
-                "no answer to \"?\" within 100 ms",
-                {"?"}},
-        Failure{"wrong_identifier",
-                {"--fault", "wrong-id"},
-                {"read"},
-                1,
-                "not an NXR4 unit",
-                {"?", "U?"}},
-        Failure{"short_reply", {"--fault", "short"}, {"check"}, 1, "got only \"O\"", {"?"}},
-        Failure{"load_refused",
-                {"--fault", "ng-cal", "--calibration-time", "10"},
-                {"load", "+010000"},
-                1,
-                "load calibration error: \"CL+010000\" answered \"NG\"",
-                Plus(kCheck, {"D?", "SON", "CL+010000"})},
-        Failure{
-            "speed_not_the_units", {"--speed", "38400"}, {"check"}, 1, "no answer to \"?\"", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-INSTANTIATE_TEST_SUITE_P(
-    Refused, ExeFails,
-    ::testing::Values(
-        Failure{"full_scale_above",
-                {},
-                {"write", "--full-scale", "500001", "--decimal-point", "0", "--rate", "960"},
-                2,
-                "full scale 500001 is too large",
-                {}},
-        Failure{"load_above_full_scale",
-                {},
-                {"load", "+050001"},
-                2,
-                "exceeds the full scale",
-                Plus(kCheck, {"D?"})},
-        Failure{"load_below_an_eighth",
-                {},
-                {"load", "-006249"},
-                2,
-                "below 1/8 of the full scale 050000 (6250)",
-                Plus(kCheck, {"D?"})},
-        Failure{"load_without_sign", {}, {"load", "0050000"}, 2, "not a sign and six digits", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(UnitSide, ExeFails, ::testing::ValuesIn(ctlcases::kUnitFaults),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Refused, ExeFails, ::testing::ValuesIn(ctlcases::kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WinCtlTest, AutoSpeedFindsUnitsAtTheSlowerSpeeds) {
   const struct {

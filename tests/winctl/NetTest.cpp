@@ -100,6 +100,9 @@ TEST_F(ExeAgainstHostileServers, KeepTheMemoryOfANormalCheckAndEndInWordsNamingT
   Sampled normal;
   {
     const nettest::Ser2Net good(scratch_.Path() / "ser2net", device);
+    // The measured line is the record's second, as the hostile runs' are later ones: all
+    // link theirs to the one before, and so all load bcrypt.dll.
+    ASSERT_EQ(Run({"--port", good.Rfc2217Url(), "check"}).status, 0);
     normal = RunSampled({"--port", good.Rfc2217Url(), "check"});
   }
   ASSERT_EQ(normal.outcome.status, 0) << Show(normal.outcome);

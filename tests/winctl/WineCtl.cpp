@@ -1,6 +1,7 @@
 #include "WineCtl.h"
 
-#include "Collect.h"
+#include "TestName.h"
+#include "Wine.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -25,69 +26,42 @@ namespace {
 // The longest wait of the unit (6 s), Wine's start and a loaded machine.
 constexpr auto kLimit = 40s;
 
-int Shell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+}  // namespace
 
-std::string Quote(const std::string& text) {
-  std::string q = "'";
-  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
+namespace {
+
+testsupport::Options ExeOptions(const fs::path& prefix, const Lines& args,
+                                const std::string& program) {
+  testsupport::Options o;
+  o.argv = {WINE_RUN_PATH, prefix.string(), program};
+  o.argv.insert(o.argv.end(), args.begin(), args.end());
+  o.env = testsupport::WineEnv(prefix);
+  // Wine's own processes go with it.
+  o.ownGroup = true;
+  return o;
 }
 
 }  // namespace
 
-std::string Show(const Outcome& o) {
-  return "status " + std::to_string(o.status) + "\nstdout: " + o.out + "\nstderr: " + o.err;
-}
+ExeProcess::ExeProcess(const fs::path& prefix, const Lines& args, const std::string& program)
+    : child_(ExeOptions(prefix, args, program)) {}
 
-ExeProcess::ExeProcess(const fs::path& prefix, const Lines& args, const std::string& program) {
-  int outFds[2] = {-1, -1};
-  int errFds[2] = {-1, -1};
-  if (::pipe2(outFds, O_CLOEXEC) != 0 || ::pipe2(errFds, O_CLOEXEC) != 0)
-    throw std::runtime_error("pipe2");
-  pid_ = ::fork();
-  if (pid_ == 0) {
-    ::setpgid(0, 0);
-    ::dup2(outFds[1], STDOUT_FILENO);
-    ::dup2(errFds[1], STDERR_FILENO);
-    std::vector<std::string> all = {WINE_RUN_PATH, prefix.string(), program};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(WINE_RUN_PATH, argv.data());
-    ::_exit(127);
-  }
-  ::close(outFds[1]);
-  ::close(errFds[1]);
-  out_ = simtest::Fd(outFds[0]);
-  err_ = simtest::Fd(errFds[0]);
-}
-
-ExeProcess::~ExeProcess() {
-  if (pid_ > 0) {
-    ::kill(-pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-}
+ExeProcess::~ExeProcess() = default;
 
 pid_t ExeProcess::WindowsPid() const {
-  return simtest::ProcessInGroup(pid_, "nxr4ctl.exe", 20s);
+  return child_.InGroup("nxr4ctl.exe", 20s);
 }
 
 Outcome ExeProcess::Finish() {
-  const simtest::Collected c = simtest::Collect(pid_, out_.Get(), err_.Get(), kLimit);
-  return {c.status, c.out, c.err};
+  return child_.Finish(kLimit);
 }
 
 WinCtlTest::WinCtlTest() : scratch_(simtest::TestName()), prefix_(scratch_.Path() / "prefix") {
   // The build's prefix, made once by the runner; each test links its files into its own.
   const std::string base = WINE_PREFIX_PATH;
   if (!fs::exists(fs::path(base) / "system.reg"))
-    Shell(Quote(WINE_RUN_PATH) + " " + Quote(base) + " cmd /c exit >/dev/null 2>&1");
-  if (Shell("cp -al " + Quote(base) + " " + Quote(prefix_.string())) != 0)
+    testsupport::Quietly({WINE_RUN_PATH, base, "cmd", "/c", "exit"});
+  if (testsupport::Quietly({"cp", "-al", base, prefix_.string()}) != 0)
     throw std::runtime_error("cannot copy the Wine prefix");
   // Wine rewrites a hive that has other links in place: copies, so that what a test writes
   // to the registry stays in its own prefix.
@@ -104,7 +78,7 @@ WinCtlTest::WinCtlTest() : scratch_(simtest::TestName()), prefix_(scratch_.Path(
 
 WinCtlTest::~WinCtlTest() {
   sims_.clear();
-  Shell("WINEPREFIX=" + Quote(prefix_.string()) + " wineserver -k >/dev/null 2>&1");
+  testsupport::EndWine(prefix_);
 }
 
 std::string WinCtlTest::StartSim(Lines args, int com) {
@@ -168,39 +142,6 @@ nlohmann::json JsonOf(const std::string& out) {
   if (out.empty() || out.back() != '\n' || out.find('\n') != out.size() - 1) return nullptr;
   auto doc = nlohmann::json::parse(out, nullptr, false);
   return doc.is_object() ? doc : nlohmann::json();
-}
-
-bool AwaitReply(const fs::path& trace, const std::string& command) {
-  const auto deadline = Clock::now() + 20s;
-  static const std::regex stamp(R"(^\s*\d+ ms  (tool|unit)  (.*)$)");
-  while (Clock::now() < deadline) {
-    std::ifstream in(trace);
-    bool asked = false;
-    std::smatch m;
-    for (std::string line; std::getline(in, line);) {
-      if (!std::regex_match(line, m, stamp)) continue;
-      if (m[1] == "tool")
-        asked = m[2] == command + "\\r";
-      else if (asked)
-        return true;
-    }
-    std::this_thread::sleep_for(50ms);
-  }
-  return false;
-}
-
-Lines ToolLines(const fs::path& trace) {
-  std::ifstream in(trace);
-  Lines commands;
-  static const std::regex stamp(R"(^\s*\d+ ms  tool  (.*)$)");
-  std::smatch m;
-  for (std::string line; std::getline(in, line);) {
-    if (!std::regex_match(line, m, stamp)) continue;
-    std::string command = m[1];
-    if (command.ends_with("\\r")) command.resize(command.size() - 2);
-    commands.push_back(command);
-  }
-  return commands;
 }
 
 }  // namespace winctl

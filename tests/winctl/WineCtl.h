@@ -13,19 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "Child.h"
 #include "SimProcess.h"
+#include "Trace.h"
 
 namespace winctl {
 
 using Lines = std::vector<std::string>;
 
-struct Outcome {
-  int status = -1;  // exit status; -1 when it did not end in time
-  std::string out;
-  std::string err;
-};
-
-std::string Show(const Outcome& o);
+using testsupport::Outcome;
+using testsupport::Show;
 
 // nxr4ctl.exe under Wine, started; Finish collects it.
 class ExeProcess {
@@ -42,9 +39,7 @@ class ExeProcess {
   Outcome Finish();
 
  private:
-  pid_t pid_ = -1;
-  simtest::Fd out_;
-  simtest::Fd err_;
+  testsupport::Child child_;
 };
 
 class WinCtlTest : public ::testing::Test {
@@ -73,9 +68,7 @@ class WinCtlTest : public ::testing::Test {
 
 // The one JSON object of --json output; null when the output is not exactly that.
 nlohmann::json JsonOf(const std::string& out);
-// The command lines the simulator received, in order, from its --trace file.
-Lines ToolLines(const std::filesystem::path& trace);
-// Until the simulator has answered the command line (bounded); false if it never did.
-bool AwaitReply(const std::filesystem::path& trace, const std::string& command);
+using testsupport::AwaitReply;
+using testsupport::ToolLines;
 
 }  // namespace winctl

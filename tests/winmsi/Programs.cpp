@@ -1,5 +1,7 @@
 #include "Programs.h"
 
+#include "Wine.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -21,7 +23,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Env = std::vector<std::pair<std::string, std::string>>;
+using testsupport::Env;
 
 // Start menu entries Wine would copy to this machine's desktop menus; not wanted here.
 const char kWineOverrides[] = "mscoree,mshtml=;winemenubuilder.exe=d";
@@ -31,46 +33,15 @@ Outcome Run(const Lines& argv, const Env& env, const fs::path& scratch,
   static std::atomic<int> runs{0};
   const int n = ++runs;
   fs::create_directories(scratch);
-  const fs::path out = scratch / ("run" + std::to_string(n) + ".out");
-  const fs::path err = scratch / ("run" + std::to_string(n) + ".err");
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) {
-    ::setpgid(0, 0);
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || o < 0 || e < 0) ::_exit(126);
-    ::dup2(in, STDIN_FILENO);
-    ::dup2(o, STDOUT_FILENO);
-    ::dup2(e, STDERR_FILENO);
-    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-    std::vector<std::string> copy = argv;
-    std::vector<char*> args;
-    for (auto& a : copy) args.push_back(a.data());
-    args.push_back(nullptr);
-    ::execvp(args[0], args.data());
-    ::_exit(127);
-  }
-  Outcome o;
-  const auto deadline = Clock::now() + limit;
-  int status = 0;
-  for (;;) {
-    const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) {
-      o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      break;
-    }
-    if (Clock::now() > deadline) {
-      ::kill(-pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-      break;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
-  o.out = ReadFile(out);
-  o.err = ReadFile(err);
-  return o;
+  testsupport::Options o;
+  o.argv = argv;
+  o.env = env;
+  o.in = testsupport::Stream::kNull;
+  o.out = o.err = testsupport::Stream::kFile;
+  o.outFile = scratch / ("run" + std::to_string(n) + ".out");
+  o.errFile = scratch / ("run" + std::to_string(n) + ".err");
+  o.ownGroup = true;
+  return testsupport::Run(std::move(o), limit);
 }
 
 std::string WithoutCr(std::string text) {
@@ -80,24 +51,14 @@ std::string WithoutCr(std::string text) {
 
 }  // namespace
 
-std::string Show(const Outcome& o) {
-  return "status " + std::to_string(o.status) + "\nstdout: " + o.out + "\nstderr: " + o.err;
-}
-
 Outcome RunProgram(const Lines& argv, const fs::path& scratch, std::chrono::seconds limit) {
   return Run(argv, {}, scratch, limit);
-}
-
-std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 WinePrefix::WinePrefix(fs::path path) : path_(std::move(path)), scratch_(path_.string() + "-runs") {
   fs::remove_all(path_);
   fs::remove_all(scratch_);
+  fs::remove_all(path_.string() + ".tmp");
   fs::create_directories(path_.parent_path());
   // wine-run.sh makes the prefix on first use.
   const Outcome o = Run({"cmd", "/c", "exit"}, std::chrono::seconds(300));
@@ -106,16 +67,19 @@ WinePrefix::WinePrefix(fs::path path) : path_(std::move(path)), scratch_(path_.s
 }
 
 WinePrefix::~WinePrefix() {
-  winmsi::Run({"wineserver", "-k"}, {{"WINEPREFIX", path_.string()}}, scratch_, 60s);
+  testsupport::EndWine(path_);
   std::error_code ec;
   fs::remove_all(path_, ec);
   fs::remove_all(scratch_, ec);
+  fs::remove_all(path_.string() + ".tmp", ec);
 }
 
 Outcome WinePrefix::Run(const Lines& args, std::chrono::seconds limit) const {
   Lines argv = {WINE_RUN_PATH, path_.string()};
   argv.insert(argv.end(), args.begin(), args.end());
-  return winmsi::Run(argv, {{"WINEDLLOVERRIDES", kWineOverrides}}, scratch_, limit);
+  Env env = testsupport::WineEnv(path_);
+  env.emplace_back("WINEDLLOVERRIDES", kWineOverrides);
+  return winmsi::Run(argv, env, scratch_, limit);
 }
 
 fs::path WinePrefix::HostPath(const std::string& windowsPath) const {

@@ -9,24 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "Child.h"
+
 namespace winmsi {
 
 using Lines = std::vector<std::string>;
 
-struct Outcome {
-  int status = -1;  // exit status; -1 when it did not end in time
-  std::string out;
-  std::string err;
-};
-
-std::string Show(const Outcome& o);
+using testsupport::Outcome;
+using testsupport::ReadFile;
+using testsupport::Show;
 
 // PROGRAM ARGS with its output in files of `scratch`, ended (with its process group)
 // after `limit`.
 Outcome RunProgram(const Lines& argv, const std::filesystem::path& scratch,
                    std::chrono::seconds limit);
-
-std::string ReadFile(const std::filesystem::path& file);
 
 // A Wine prefix made for one test under `path`, and removed with it: what is installed
 // there touches no other test's prefix.

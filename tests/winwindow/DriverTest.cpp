@@ -7,8 +7,8 @@
 #include <memory>
 #include <thread>
 
-#include "Collect.h"
 #include "Layout.h"
+#include "TestName.h"
 #include "WineDesktop.h"
 
 namespace winwin {

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "Collect.h"
+#include "TestName.h"
 
 namespace winwin {
 

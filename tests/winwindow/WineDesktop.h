@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Child.h"
 #include "SimProcess.h"
 #include "XSession.h"
 
@@ -33,8 +34,9 @@ class WineDesktop {
   const std::filesystem::path& Prefix() const { return prefix_; }
   const std::filesystem::path& Scratch() const { return scratch_.Path(); }
   std::filesystem::path DosDevice(int com) const;
-  // NAME=VALUE for a Wine child: display, prefix, locale.
-  const Lines& Environment() const { return env_; }
+  // A Windows program under tests/win/wine-run.sh in this prefix, with its display and
+  // locale, leading a process group of its own.
+  testsupport::Options Program(const Lines& argv) const;
   // The prefix's %LOCALAPPDATA%.
   std::filesystem::path LocalAppData() const;
 
@@ -42,7 +44,7 @@ class WineDesktop {
   simtest::ScratchConfig scratch_;
   xtest::XServer x_;
   std::filesystem::path prefix_;
-  Lines env_;
+  testsupport::Env env_;
   std::string why_;
 };
 
@@ -63,9 +65,10 @@ class WinProgram {
   std::string Err() const;
 
  private:
-  pid_t pid_ = -1;
-  int status_ = -1;
+  WinProgram(const WineDesktop& desktop, const Lines& argv, const std::string& name);
+
   std::filesystem::path out_, err_;
+  testsupport::Child child_;
 };
 
 class Driver {
@@ -79,8 +82,7 @@ class Driver {
   Json Ask(const Json& command, std::chrono::milliseconds limit = std::chrono::seconds(40));
 
  private:
-  pid_t pid_ = -1;
-  simtest::Fd in_, out_;
+  testsupport::Child child_;
   std::string buffer_;
   // After an answer that did not come in time the next line would be that one's.
   bool lost_ = false;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Child.h"
 #include "ShowText.h"
 #include "ShowTextSample.h"
 #include "UniqueHandle.h"
@@ -22,45 +23,19 @@ std::wstring ChildPath() {
   return own.substr(0, own.find_last_of(L"\\/") + 1) + L"win_app_showtext_child.exe";
 }
 
-struct ChildRun {
-  DWORD status = 0xFFFFFFFF;
-  bool ended = false;
-};
-
 // The child with out as its standard output (null: none at all, as a window program
 // started from Explorer has), running meanwhile() while it runs.
-ChildRun RunChild(HANDLE out, const wchar_t* arguments = L"",
-                  const std::function<void(HANDLE process)>& meanwhile = {}) {
-  STARTUPINFOW start{};
-  start.cb = sizeof start;
-  start.dwFlags = STARTF_USESTDHANDLES;
-  start.hStdInput = nullptr;
-  start.hStdOutput = out;
-  start.hStdError = nullptr;
-  PROCESS_INFORMATION info{};
-  std::wstring line = L"\"" + ChildPath() + L"\" " + arguments;
-  ChildRun run;
-  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, out != nullptr, 0, nullptr, nullptr,
-                        &start, &info)) {
-    ADD_FAILURE() << "CreateProcess: " << ::GetLastError();
-    return run;
-  }
-  nxr4::UniqueHandle process(info.hProcess);
-  nxr4::UniqueHandle thread(info.hThread);
-  if (meanwhile) meanwhile(process.Get());
-  run.ended = ::WaitForSingleObject(process.Get(), 30000) == WAIT_OBJECT_0;
-  ::GetExitCodeProcess(process.Get(), &run.status);
-  if (!run.ended) ::TerminateProcess(process.Get(), 1);
-  return run;
+wintest::ChildOutcome RunChild(HANDLE out, const wchar_t* arguments = L"",
+                               const std::function<void(HANDLE process)>& meanwhile = {}) {
+  wintest::ChildOptions options(out != nullptr ? wintest::Output::Given : wintest::Output::None);
+  options.given = out;
+  options.program = ChildPath();
+  if (meanwhile)
+    options.whileRunning = [&](const PROCESS_INFORMATION& info) { meanwhile(info.hProcess); };
+  return wintest::RunChild(arguments, options);
 }
 
-std::string ReadAll(HANDLE from) {
-  std::string bytes;
-  char buffer[4096];
-  DWORD n = 0;
-  while (::ReadFile(from, buffer, sizeof buffer, &n, nullptr) && n > 0) bytes.append(buffer, n);
-  return bytes;
-}
+using wintest::ReadAll;
 
 SECURITY_ATTRIBUTES Inheritable() {
   return SECURITY_ATTRIBUTES{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -76,7 +51,7 @@ TEST(ShowText, RedirectedToAFileGetsTheTextByteForByte) {
     nxr4::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
                                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(file.Valid());
-    const ChildRun run = RunChild(file.Get());
+    const wintest::ChildOutcome run = RunChild(file.Get());
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.status, static_cast<DWORD>(app::ShownIn::Output));
   }
@@ -101,7 +76,7 @@ TEST(ShowText, IntoAPipeGetsTheTextByteForByte) {
   // Read while the child writes, so that a full pipe never holds it up.
   std::string written;
   std::thread drain([&] { written = ReadAll(reader.Get()); });
-  const ChildRun run = RunChild(writer.Get());
+  const wintest::ChildOutcome run = RunChild(writer.Get());
   writer.Reset();
   drain.join();
   ASSERT_TRUE(run.ended);
@@ -117,7 +92,7 @@ TEST(ShowTextConsole, WithoutAnOutputGoesToTheStartingConsole) {
   CONSOLE_SCREEN_BUFFER_INFO screen{};
   if (!::GetConsoleScreenBufferInfo(console, &screen)) GTEST_SKIP() << "no console here";
   const UINT codePage = ::GetConsoleOutputCP();
-  const ChildRun run = RunChild(nullptr, L"--short");
+  const wintest::ChildOutcome run = RunChild(nullptr, L"--short");
   ASSERT_TRUE(run.ended);
   EXPECT_EQ(run.status, static_cast<DWORD>(app::ShownIn::Console));
   EXPECT_EQ(::GetConsoleOutputCP(), codePage);
@@ -150,7 +125,7 @@ TEST(ShowTextBox, WithNoOutputAndNoConsoleShowsAMessageBox) {
   if (display == nullptr || *display == '\0') GTEST_SKIP() << "no display";
   BoxTexts found;
   HWND box = nullptr;
-  const ChildRun run = RunChild(nullptr, L"--short", [&](HANDLE process) {
+  const wintest::ChildOutcome run = RunChild(nullptr, L"--short", [&](HANDLE process) {
     for (int i = 0; i < 300 && box == nullptr; ++i) {
       if (::WaitForSingleObject(process, 0) == WAIT_OBJECT_0) return;
       box = ::FindWindowW(L"#32770", L"NXR4_Cal");

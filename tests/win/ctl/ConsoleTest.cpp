@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "Child.h"
+#include "Roles.h"
 
 namespace wintest {
 namespace {

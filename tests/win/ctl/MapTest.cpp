@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Child.h"
+#include "Roles.h"
 
 namespace wintest {
 namespace {

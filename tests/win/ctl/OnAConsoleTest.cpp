@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Child.h"
+#include "Roles.h"
 #include "UniqueHandle.h"
 #include "Utf16.h"
 

@@ -29,7 +29,10 @@ wine_env=(LOCPATH="$locales" LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8)
   fi
   if [[ ! -f $prefix/.window-ready ]]; then
     rm -rf "$prefix"
-    export WINEPREFIX=$prefix WINEDEBUG=-all
+    # shellcheck source=tests/win/wine-tmp.sh
+    source "$here/../wine-tmp.sh"
+    wine_prefix "$prefix"
+    export WINEDEBUG=-all
     # Without a display of its own the prefix's first start must not reach the user's.
     unset DISPLAY
     env "${wine_env[@]}" "$here/../wine-run.sh" "$prefix" cmd /c exit >/dev/null 2>&1 </dev/null

@@ -64,17 +64,18 @@ class Capture {
   UniqueHandle handle_;
 };
 
-std::string Drain(HANDLE pipe) {
+}  // namespace
+
+std::string ReadAll(HANDLE from) {
   std::string text;
   char chunk[4096];
   DWORD n = 0;
-  while (::ReadFile(pipe, chunk, sizeof chunk, &n, nullptr) && n > 0) text.append(chunk, n);
+  while (::ReadFile(from, chunk, sizeof chunk, &n, nullptr) && n > 0) text.append(chunk, n);
   return text;
 }
 
-}  // namespace
-
 ChildOutcome RunChild(const std::wstring& arguments, const ChildOptions& options) {
+  const bool bare = options.output == Output::Given || options.output == Output::None;
   SECURITY_ATTRIBUTES sa = Inheritable();
   HANDLE inRead = nullptr;
   HANDLE inWrite = nullptr;
@@ -107,12 +108,17 @@ ChildOutcome RunChild(const std::wstring& arguments, const ChildOptions& options
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = stdinRead.Get();
-  startup.hStdOutput = childOut.Valid() ? childOut.Get() : out.Handle();
-  startup.hStdError = options.output == Output::Console ? childOut.Get() : err.Handle();
-  std::wstring line = L"\"" + Self() + L"\" " + arguments;
+  startup.hStdInput = bare ? nullptr : stdinRead.Get();
+  startup.hStdOutput = bare ? options.given : childOut.Valid() ? childOut.Get() : out.Handle();
+  startup.hStdError = bare                                ? nullptr
+                      : options.output == Output::Console ? childOut.Get()
+                                                          : err.Handle();
+  const std::wstring program = options.program.empty() ? Self() : options.program;
+  std::wstring line = L"\"" + program + L"\" " + arguments;
+  // No handle of the test's goes to a child that is given none.
+  const BOOL inherit = startup.hStdOutput != nullptr;
   PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, options.flags, nullptr,
+  if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, inherit, options.flags, nullptr,
                         nullptr, &startup, &process)) {
     ADD_FAILURE() << "CreateProcessW: error " << ::GetLastError();
     return {};
@@ -124,18 +130,18 @@ ChildOutcome RunChild(const std::wstring& arguments, const ChildOptions& options
 
   ChildOutcome outcome;
   std::jthread drain;
-  if (pipeRead.Valid()) drain = std::jthread([&] { outcome.out = Drain(pipeRead.Get()); });
+  if (pipeRead.Valid()) drain = std::jthread([&] { outcome.out = ReadAll(pipeRead.Get()); });
   if (options.whileRunning) options.whileRunning(process);
-  if (::WaitForSingleObject(child.Get(), 30000) != WAIT_OBJECT_0) {
+  outcome.ended = ::WaitForSingleObject(child.Get(), 30000) == WAIT_OBJECT_0;
+  if (!outcome.ended) {
     ADD_FAILURE() << "the child did not end within 30 s";
     ::TerminateProcess(child.Get(), 99);
     ::WaitForSingleObject(child.Get(), INFINITE);
   }
   ::GetExitCodeProcess(child.Get(), &outcome.status);
   if (drain.joinable()) drain.join();
-  if (!pipeRead.Valid() && options.output != Output::Nul && options.output != Output::Console)
-    outcome.out = out.Text();
-  if (options.output != Output::Console) outcome.err = err.Text();
+  if (!pipeRead.Valid() && options.output == Output::File) outcome.out = out.Text();
+  if (options.output != Output::Console && !bare) outcome.err = err.Text();
   return outcome;
 }
 

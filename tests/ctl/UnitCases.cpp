@@ -1,0 +1,143 @@
+#include "UnitCases.h"
+
+namespace ctlcases {
+
+namespace {
+
+Lines Plus(Lines a, const Lines& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const Lines kUnit = {"--detail", "T042", "--calibration-time", "50"};
+
+}  // namespace
+
+const Lines kCheck = {"?", "U?", "V?"};
+
+const std::vector<Success> kSuccesses = {
+    {"check", kUnit, {"check"}, {}, kCheck},
+    {"read",
+     Plus(kUnit, {"--decimal-point", "3", "--rate", "A", "--full-scale", "12345"}),
+     {"read"},
+     {{"decimal_point", 3}, {"rate_hz", "960"}, {"full_scale", "012345"}},
+     Plus(kCheck, {"DP?", "F?", "D?"})},
+    {"read_slowest_rate",
+     Plus(kUnit, {"--rate", "0"}),
+     {"read"},
+     {{"decimal_point", 0}, {"rate_hz", "4.7"}, {"full_scale", "050000"}},
+     Plus(kCheck, {"DP?", "F?", "D?"})},
+    {"write_lowest_full_scale",
+     kUnit,
+     {"write", "--full-scale", "5000", "--decimal-point", "5", "--rate", "4.7Hz"},
+     {{"decimal_point", 5}, {"rate_hz", "4.7"}, {"full_scale", "005000"}},
+     Plus(kCheck, {"SON", "CFG05005000"})},
+    {"write_options_before_the_command",
+     kUnit,
+     {"--rate", "800", "--decimal-point", "1000.00", "--full-scale=500000", "write"},
+     {{"decimal_point", 2}, {"rate_hz", "800"}, {"full_scale", "500000"}},
+     Plus(kCheck, {"SON", "CFG92500000"})},
+    {"zero", kUnit, {"zero"}, {}, Plus(kCheck, {"SON", "CZ"})},
+    {"load_negative_at_an_eighth",
+     kUnit,
+     {"load", "-006250"},
+     {{"load", "-006250"}, {"full_scale", "050000"}},
+     Plus(kCheck, {"D?", "SON", "CL-006250"})},
+    {"load_at_full_scale_after_double_dash",
+     kUnit,
+     {"load", "--", "+050000"},
+     {{"load", "+050000"}},
+     Plus(kCheck, {"D?", "SON", "CL+050000"})},
+    {"at_57600",
+     Plus(kUnit, {"--speed", "57600"}),
+     {"--speed", "57600", "check"},
+     {{"speed", 57600}},
+     kCheck},
+};
+
+const std::vector<Failure> kUnitFaults = {
+    {"silent", {"--fault", "silent"}, {"check"}, 1, "no answer to \"?\" within 100 ms", {"?"}},
+    {"wrong_identifier", {"--fault", "wrong-id"}, {"read"}, 1, "not an NXR4 unit", {"?", "U?"}},
+    {"short_reply", {"--fault", "short"}, {"check"}, 1, "got only \"O\"", {"?"}},
+    {"zero_refused",
+     {"--fault", "ng-cal", "--calibration-time", "10"},
+     {"zero"},
+     1,
+     "zero calibration error: \"CZ\" answered \"NG\"",
+     Plus(kCheck, {"SON", "CZ"})},
+    {"load_refused",
+     {"--fault", "ng-cal", "--calibration-time", "10"},
+     {"load", "+010000"},
+     1,
+     "load calibration error: \"CL+010000\" answered \"NG\"",
+     Plus(kCheck, {"D?", "SON", "CL+010000"})},
+    {"full_scale_not_a_number",
+     {"--fault", "garbled"},
+     {"load", "+010000"},
+     1,
+     "is not a number",
+     Plus(kCheck, {"D?"})},
+    {"speed_not_the_units",
+     {"--speed", "38400"},
+     {"--speed", "57600", "check"},
+     1,
+     "no answer to \"?\"",
+     {}},
+    {"default_speed_not_the_units", {"--speed", "38400"}, {"check"}, 1, "no answer to \"?\"", {}},
+};
+
+const std::vector<Failure> kRefusals = {
+    {"full_scale_below",
+     {},
+     {"write", "--full-scale", "4999", "--decimal-point", "0", "--rate", "960"},
+     2,
+     "full scale 4999 is too small",
+     {}},
+    {"full_scale_above",
+     {},
+     {"write", "--full-scale", "500001", "--decimal-point", "0", "--rate", "960"},
+     2,
+     "full scale 500001 is too large",
+     {}},
+    {"full_scale_negative",
+     {},
+     {"write", "--full-scale", "-50000", "--decimal-point", "0", "--rate", "960"},
+     2,
+     "too small",
+     {}},
+    {"full_scale_no_number",
+     {},
+     {"write", "--full-scale", "5e4", "--decimal-point", "0", "--rate", "960"},
+     2,
+     "not a whole number",
+     {}},
+    {"decimal_point_six",
+     {},
+     {"write", "--full-scale", "50000", "--decimal-point", "6", "--rate", "960"},
+     2,
+     "decimal point '6'",
+     {}},
+    {"rate_not_in_list",
+     {},
+     {"write", "--full-scale", "50000", "--decimal-point", "0", "--rate", "1000"},
+     2,
+     "rate '1000' is not one of",
+     {}},
+    {"load_above_full_scale",
+     {},
+     {"load", "+050001"},
+     2,
+     "exceeds the full scale",
+     Plus(kCheck, {"D?"})},
+    {"load_below_an_eighth",
+     {},
+     {"load", "-006249"},
+     2,
+     "below 1/8 of the full scale 050000 (6250)",
+     Plus(kCheck, {"D?"})},
+    {"load_without_sign", {}, {"load", "0050000"}, 2, "not a sign and six digits", {}},
+    {"load_too_short", {}, {"load", "+05000"}, 2, "not a sign and six digits", {}},
+    {"load_with_a_letter", {}, {"load", "+05o000"}, 2, "not a sign and six digits", {}},
+};
+
+}  // namespace ctlcases
