@@ -12,11 +12,22 @@ foreach(lib ssl crypto pq pgcommon_shlib pgport_shlib)
   endif()
 endforeach()
 
+# The Windows libraries they call are delay-loaded (lib/delay): a DLL is loaded at the first
+# call into it, so that commands that never connect start without them; MinGW's ws2_32 code
+# of its own (libws2_32code.a) before them.
+set(nxr4_delay ${nxr4_deps_lib}/delay)
+foreach(dll ws2_32 ws2_32code bcrypt crypt32 secur32 shell32 user32 gdi32)
+  if(NOT EXISTS ${nxr4_delay}/lib${dll}.a)
+    message(FATAL_ERROR "${nxr4_delay}/lib${dll}.a is missing: bash scripts/lib/windows-deps.sh "
+                        "${CMAKE_BINARY_DIR} builds it (scripts/build-windows.sh does)")
+  endif()
+endforeach()
 add_library(OpenSSL::Crypto STATIC IMPORTED GLOBAL)
 set_target_properties(OpenSSL::Crypto PROPERTIES
   IMPORTED_LOCATION ${nxr4_deps_lib}/libcrypto.a
   INTERFACE_INCLUDE_DIRECTORIES ${NXR4_WINDOWS_DEPS}/include
-  INTERFACE_LINK_LIBRARIES "bcrypt;crypt32;ws2_32;gdi32;user32;advapi32")
+  INTERFACE_LINK_LIBRARIES
+    "${nxr4_delay}/libws2_32code.a;${nxr4_delay}/libws2_32.a;${nxr4_delay}/libbcrypt.a;${nxr4_delay}/libcrypt32.a;${nxr4_delay}/libgdi32.a;${nxr4_delay}/libuser32.a;advapi32")
 add_library(OpenSSL::SSL STATIC IMPORTED GLOBAL)
 set_target_properties(OpenSSL::SSL PROPERTIES
   IMPORTED_LOCATION ${nxr4_deps_lib}/libssl.a
@@ -34,5 +45,6 @@ add_library(PostgreSQL::PostgreSQL STATIC IMPORTED GLOBAL)
 set_target_properties(PostgreSQL::PostgreSQL PROPERTIES
   IMPORTED_LOCATION ${nxr4_deps_lib}/libpq.a
   INTERFACE_INCLUDE_DIRECTORIES ${NXR4_WINDOWS_DEPS}/include
-  INTERFACE_LINK_LIBRARIES "nxr4_pgcommon;OpenSSL::SSL;shell32;ws2_32;secur32")
+  INTERFACE_LINK_LIBRARIES
+    "nxr4_pgcommon;OpenSSL::SSL;${nxr4_delay}/libshell32.a;${nxr4_delay}/libws2_32code.a;${nxr4_delay}/libws2_32.a;${nxr4_delay}/libsecur32.a")
 set(PostgreSQL_FOUND TRUE)

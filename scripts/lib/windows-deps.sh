@@ -158,6 +158,31 @@ x86_64-w64-mingw32-ar rcs "$prefix/lib/libpq.a" "$objs"/*.o
 cp "$pqb/src/common/libpgcommon_shlib.a" "$pqb/src/port/libpgport_shlib.a" "$prefix/lib/"
 cp "$pg/src/interfaces/libpq/libpq-fe.h" "$pg/src/include/postgres_ext.h" \
   "$pqb/src/include/pg_config_ext.h" "$prefix/include/"
+# The Windows libraries OpenSSL and libpq call, as delay-load import libraries: a program
+# that links them loads each DLL at its first call, so that commands that never connect
+# start without Winsock, CNG and the rest (bcrypt.dll brings GnuTLS along under Wine). The
+# functions are those of MinGW-w64's own import library.
+mkdir -p "$prefix/lib/delay"
+for dll in ws2_32 bcrypt crypt32 secur32 shell32 user32 gdi32; do
+  {
+    echo "LIBRARY $dll.dll"
+    echo "EXPORTS"
+    x86_64-w64-mingw32-nm --defined-only "/usr/x86_64-w64-mingw32/lib/lib$dll.a" 2>/dev/null |
+      awk '$2 == "I" && $3 ~ /^__imp_/ { print substr($3, 7) }' | sort -u
+  } >"$deps/$dll.def"
+  x86_64-w64-mingw32-dlltool --dllname "$dll.dll" --def "$deps/$dll.def" \
+    --output-delaylib "$prefix/lib/delay/lib$dll.a" >>"$deps/delay.log" 2>&1 ||
+    fail "$dll: no delay-load library (see $deps/delay.log)"
+done
+# MinGW's ws2_32 also holds code of its own (getaddrinfo's fallbacks, gai_strerror) that
+# calls Winsock: that code alone, linked before the delay-load library, so that its calls
+# are delay-loaded too.
+rm -rf "$deps/ws2_32-code" && mkdir -p "$deps/ws2_32-code"
+(cd "$deps/ws2_32-code" && x86_64-w64-mingw32-ar x /usr/x86_64-w64-mingw32/lib/libws2_32.a) ||
+  fail "cannot unpack MinGW's libws2_32.a"
+rm -f "$prefix/lib/delay/libws2_32code.a"
+x86_64-w64-mingw32-ar rcs "$prefix/lib/delay/libws2_32code.a" "$deps/ws2_32-code"/lib64_libws2_32_a-*.o
+
 # Their licences, which go with the programs that link them.
 mkdir -p "$prefix/licenses"
 cp "$ssl/LICENSE.txt" "$prefix/licenses/OpenSSL-LICENSE.txt"
