@@ -46,4 +46,13 @@ TEST(WindowsImports, AreWindowsOwnDllsOnly) {
   }
 }
 
+// What only some commands need is loaded by them: libpq's and OpenSSL's calls into Windows
+// are delay-loaded, so that a command that never connects starts without Winsock or CNG.
+TEST(WindowsImports, LeaveWhatOnlyConnectingCommandsNeedToTheirFirstCall) {
+  const std::vector<std::string> names = DllNames(NXR4CTL_EXE_PATH);
+  ASSERT_NE(std::find(names.begin(), names.end(), "kernel32.dll"), names.end());
+  for (const char* late : {"ws2_32.dll", "bcrypt.dll", "crypt32.dll", "secur32.dll"})
+    EXPECT_EQ(std::find(names.begin(), names.end(), late), names.end()) << late;
+}
+
 }  // namespace
