@@ -156,15 +156,7 @@ int RunCertificate(const Invocation& inv) {
   const auto language = english ? certificate::Language::English : certificate::Language::Japanese;
   std::string pdf;
   try {
-    // The quick copy of the font where it can be had; a copy that fails (spoilt in the
-    // cache) costs only the time it saved.
-    const certificate::Font quick = certificate::QuickFont(*font);
-    try {
-      pdf = certificate::WritePdf(c, language, quick);
-    } catch (const certificate::Error&) {
-      if (quick.file == font->file) throw;
-      pdf = certificate::WritePdf(c, language, *font);
-    }
+    pdf = certificate::WritePdf(c, language, *font);
   } catch (const certificate::Error& e) {
     std::fprintf(stderr, "nxr4ctl: cannot make the certificate: %s\n", e.what());
     return kUnitFailed;

@@ -1,8 +1,7 @@
 // `nxr4ctl certificate` as a whole process, from fork to reaped: the record read, the
 // session found, the PDF laid out with the font subset embedded and saved. On a record of a
 // few lines (what the font and the PDF cost alone) and on one of many thousands (a station
-// after years), beside `nxr4ctl --version` (start and end alone). Goal: 150 ms. The first
-// run, which makes the font's quick copy in the cache folder, is shown by itself.
+// after years), beside `nxr4ctl --version` (start and end alone). Goal: 150 ms.
 // Usage: certificate_bench [runs] [records]   (15 runs and 100000 records by default)
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,7 +89,6 @@ int main(int argc, char** argv) {
   if (::mkdtemp(pattern) == nullptr) Fail("mkdtemp");
   const fs::path dir = pattern;
   ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-  ::setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
   const fs::path out = dir / "c.pdf";
 
   std::printf("nxr4ctl certificate as a whole process, median of %d runs (goal: 150 ms)\n", runs);
@@ -109,10 +107,6 @@ int main(int argc, char** argv) {
     const fs::path data = dir / ("data-" + std::to_string(records));
     WriteRecord(data / "nxr4cal" / "records.jsonl", records);
     ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-    if (records == 5) {
-      const double first = Time({ctl, "certificate", "--out", out.string()});
-      std::printf("%-34s %7.1f ms\n", "first run, 5 records (font copied)", first);
-    }
     const std::string what = "certificate, " + std::to_string(records) + " records";
     worst = std::max(worst, report(what.c_str(), {ctl, "certificate", "--out", out.string()}));
     // By seq: the last line's, so that every line is looked at.

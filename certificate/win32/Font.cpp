@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "CertificateFont.h"
-#include "UserFolder.h"
 
 namespace certificate {
 
@@ -73,16 +72,6 @@ std::optional<Font> SystemFont() {
       if (auto file = Narrow(shipped)) return Font{*file, std::nullopt};
   }
   return std::nullopt;
-}
-
-std::optional<std::filesystem::path> FontCacheFolder() {
-  const auto local = nxr4::UserFolder(L"LOCALAPPDATA", FOLDERID_LocalAppData);
-  if (!local) return std::nullopt;
-  return *local / L"nxr4cal" / L"fonts";
-}
-
-std::optional<std::string> FontFileName(const std::filesystem::path& file) {
-  return Narrow(file.native());
 }
 
 std::string FontsLookedFor() {

@@ -2,20 +2,16 @@
 // the number and "page n of m" on every page, the end mark on the last, the font embedded.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Certificate.h"
 #include "CertificateFont.h"
 #include "Child.h"
-#include "CompactFont.h"
 
 namespace certificate {
 namespace {
@@ -234,43 +230,6 @@ TEST_F(PdfTest, AFontThatCannotBeLoadedIsAnErrorNamingIt) {
     } catch (const Error& e) {
       EXPECT_TRUE(Has(e.what(), file.toStdString())) << e.what();
     }
-  }
-}
-
-// The quick copy is only worth having if nothing on paper changes: every page drawn from it
-// must be the same picture, and give the same text, as from the font itself.
-TEST_F(PdfTest, TheFontsQuickCopyDrawsEveryPageAsTheFontDoes) {
-  std::ifstream in(font_.file, std::ios::binary);
-  const std::string font((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto compact = CompactFont(font, font_.index);
-  ASSERT_TRUE(compact) << font_.file;
-  const QString copy = dir_.filePath("compact.ttf");
-  std::ofstream(copy.toStdString(), std::ios::binary) << *compact;
-  Certificate c = Sample();
-  c.session.load.record.operatorName = "髙橋 﨑子 ｶﾅ Müller №5";  // beyond JIS X 0208 too
-  for (const Language language : {Language::Japanese, Language::English}) {
-    SCOPED_TRACE(language == Language::Japanese ? "ja" : "en");
-    const QString mine = Save(WritePdf(c, language, font_));
-    const QString quick = Save(WritePdf(c, language, Font{copy.toStdString(), std::nullopt}));
-    EXPECT_EQ(TextOf(quick), TextOf(mine));
-    for (const QString& pdf : {mine, quick})
-      ASSERT_EQ(RunTool(PDFTOPPM_PATH, {"-r", "60", "-gray", pdf, pdf}).status, 0);
-    const auto pages = QDir(dir_.path()).entryList({"*.pgm"}, QDir::Files, QDir::Name);
-    int compared = 0;
-    for (const QString& page : pages) {
-      if (!page.startsWith(QFileInfo(mine).fileName())) continue;
-      const QString other =
-          QString(page).replace(QFileInfo(mine).fileName(), QFileInfo(quick).fileName());
-      std::ifstream a(dir_.filePath(page).toStdString(), std::ios::binary);
-      std::ifstream b(dir_.filePath(other).toStdString(), std::ios::binary);
-      const std::string left((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
-      const std::string right((std::istreambuf_iterator<char>(b)),
-                              std::istreambuf_iterator<char>());
-      EXPECT_GT(left.size(), 1000u) << page.toStdString();
-      EXPECT_TRUE(left == right) << page.toStdString() << " differs from " << other.toStdString();
-      ++compared;
-    }
-    EXPECT_GE(compared, 1);
   }
 }
 

@@ -419,28 +419,5 @@ TEST_F(CertificateTest, WithoutOutTheFileIsNamedAfterTheReportNumber) {
   fs::remove(made);
 }
 
-// The font's quick copy is made on the first run and kept; one spoilt in the cache folder
-// costs the run only its time: the certificate comes out the same from the font itself.
-TEST_F(CertificateTest, ASpoiltCopyOfTheFontInTheCacheStillGivesTheCertificate) {
-  WriteRecord(kRecord);
-  const fs::path fonts = Config() / "cache" / "nxr4cal" / "fonts";
-  const fs::path first = Out("first.pdf");
-  const Outcome made = Run({"certificate", "--out", first.string(), "--lang", "en"});
-  ASSERT_EQ(made.status, 0) << Show(made);
-  std::vector<fs::path> copies;
-  for (const auto& entry : fs::directory_iterator(fonts)) copies.push_back(entry.path());
-  ASSERT_EQ(copies.size(), 1u);
-  EXPECT_EQ(copies[0].extension(), ".ttf");
-  std::ofstream(copies[0], std::ios::binary | std::ios::trunc) << "spoilt";
-
-  const fs::path second = Out("second.pdf");
-  const Outcome again = Run({"certificate", "--out", second.string(), "--lang", "en"});
-  ASSERT_EQ(again.status, 0) << Show(again);
-  EXPECT_EQ(again.err, "");
-  const auto rows = Rows(PdfText(second));
-  EXPECT_EQ(One(rows, "Detail"), "S200");
-  EXPECT_EQ(One(rows, "Report number"), One(Rows(PdfText(first)), "Report number"));
-}
-
 }  // namespace
 }  // namespace ctltest

@@ -17,10 +17,8 @@ testsupport::Options CtlOptions(const fs::path& config, const std::vector<std::s
   o.argv = {NXR4CTL_PATH};
   o.argv.insert(o.argv.end(), args.begin(), args.end());
   o.env = {{"XDG_CONFIG_HOME", config.string()},
-           // Each test's runs keep their calibration record beside its port map,
+           // Each test's runs keep their calibration record beside its port map.
            {"XDG_DATA_HOME", (config / "data").string()},
-           // and the font's quick copy too, not in the user's cache.
-           {"XDG_CACHE_HOME", (config / "cache").string()},
            // Proof that no display is needed: none is there.
            {"DISPLAY", std::nullopt},
            {"WAYLAND_DISPLAY", std::nullopt},

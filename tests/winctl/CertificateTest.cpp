@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <sstream>
 
 #include "WineCtl.h"
@@ -76,7 +75,6 @@ class WinCertificateTest : public WinCtlTest {
   std::optional<std::string> Linux(const Lines& args) const {
     std::string command = "XDG_DATA_HOME=" + Quote(LinuxData().string()) +
                           " XDG_CONFIG_HOME=" + Quote((scratch_.Path() / "linux-config").string()) +
-                          " XDG_CACHE_HOME=" + Quote((scratch_.Path() / "linux-cache").string()) +
                           " " + Quote(NXR4CTL_PATH);
     for (const std::string& a : args) command += " " + Quote(a);
     return Output(command, scratch_.Path());
@@ -128,13 +126,6 @@ TEST_F(WinCertificateTest, TheShippedFontIsEmbedded) {
   ASSERT_EQ(rows.size(), 3u) << *fonts;  // two heading lines, one font
   EXPECT_NE(rows[2].find("IPAGothic"), std::string::npos) << *fonts;
   EXPECT_NE(rows[2].find(" yes yes yes "), std::string::npos) << *fonts;
-  // Laid out from the font's quick copy, made in %LOCALAPPDATA% and named by its hash.
-  Lines copies;
-  for (const auto& entry : fs::directory_iterator(WindowsRecord().parent_path() / "fonts"))
-    copies.push_back(entry.path().filename().string());
-  ASSERT_EQ(copies.size(), 1u);
-  EXPECT_TRUE(std::regex_match(copies[0], std::regex(R"(ipag-\d+-\d+-f-v1-[0-9a-f]{64}\.ttf)")))
-      << copies[0];
 }
 
 TEST_F(WinCertificateTest, RefusesALineThatIsNoLoadCalibrationNamingTheRecord) {
