@@ -7,6 +7,8 @@
 #include <charconv>
 #include <utility>
 
+#include "PassFile.h"
+
 namespace central {
 
 namespace {
@@ -63,14 +65,12 @@ Failure ConnectFailure(const std::string& where, const std::string& message) {
   const std::string libpq = " (libpq: " + gist + ")";
   const std::string at = "the central record at " + where;
   if (Has(lower, "password authentication failed"))
-    return {K::Refused, at +
-                            " refused the password: the line for it in libpq's password file "
-                            "(PGPASSFILE or passfile) is not the role's password" +
-                            libpq};
+    return {K::Refused, at + " refused the password: the line for it in libpq's password file (" +
+                            PassFileText() + ") is not the role's password" + libpq};
   if (Has(lower, "no password supplied"))
-    return {K::Refused, at +
-                            " asks for a password and libpq's password file has none for it: "
-                            "add a line for it there (0600), never in the connection string" +
+    return {K::Refused, at + " asks for a password and libpq's password file (" + PassFileText() +
+                            ") has none for it: add a line for it there, never in the "
+                            "connection string" +
                             libpq};
   if (Has(lower, "certificate verify failed"))
     return {K::Certificate, at +

@@ -7,6 +7,7 @@
 #include "ConfigFolder.h"
 #include "Connection.h"
 #include "Identity.h"
+#include "PassFile.h"
 #include "Store.h"
 
 namespace central {
@@ -26,9 +27,11 @@ std::optional<std::string> ProblemOf(const std::string& conninfo) {
   }
   for (const PQconninfoOption* o = options.get(); o->keyword; ++o) {
     if (std::string_view(o->keyword) == "password" && o->val && *o->val)
-      return "the connection string holds a password; it would be kept in the station's "
-             "files and seen in its command lines. Put the password in libpq's password file "
-             "(~/.pgpass or passfile=FILE, mode 0600) or a service file instead";
+      return std::string(
+                 "the connection string holds a password; it would be kept in the "
+                 "station's files and seen in its command lines. Put the password in "
+                 "libpq's password file (") +
+             PassFileText() + ") or a service file instead";
   }
   return std::nullopt;
 }

@@ -15,3 +15,6 @@ add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WIN
 # a user's ~/.wine is never touched.
 set(NXR4_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tests/win/wine-run.sh ${NXR4_WINEPREFIX})
+
+# OpenSSL and libpq, cross-built from Debian's sources.
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsLibraries.cmake)

@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # Sourced by build-msi.sh and build-zip.sh: their common options, and what goes into a
-# Windows package (both programs, the licence, the certificates' font and its licence) copied into a folder of its own.
+# Windows package (both programs, the licence, the certificates' font and its licence, the
+# licences of the libraries linked) copied into a folder of its own.
 # Usage of those scripts: SCRIPT [--version X.Y.Z] [--output DIR] [WINDOWS_BUILD_DIR]
 #   WINDOWS_BUILD_DIR  made by scripts/build-windows.sh; default build-windows
 #   --version          instead of the build's own (the tests build a newer package with it)
@@ -68,9 +69,9 @@ for program in "${!programs[@]}"; do
 done
 # With the extension Windows opens in a text editor.
 cp "$root/LICENSE" "$stage/LICENSE.txt"
-# The certificates' font where Windows has no MS Gothic, and its licence; the build puts
-# them beside nxr4ctl.exe.
-for file in ipag.ttf IPA_Font_License.txt; do
+# The certificates' font where Windows has no MS Gothic, and its licence, and the licences
+# of OpenSSL and libpq, which the programs link; the build puts them beside nxr4ctl.exe.
+for file in ipag.ttf IPA_Font_License.txt OpenSSL-LICENSE.txt libpq-COPYRIGHT.txt; do
   [[ -f "$build/ctl/$file" ]] ||
     fail "$build/ctl/$file is missing: build the Windows programs first (bash scripts/build-windows.sh)"
   cp "$build/ctl/$file" "$stage/$file"

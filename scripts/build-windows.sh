@@ -11,7 +11,7 @@ if (($# > 0)); then
   targets=(--target "$@")
 fi
 
-# zlib and libharu for the target, from Debian's source packages; cached in $dir/deps.
+# The C libraries for the target, from Debian's source packages; cached in $dir/deps.
 deps=$(bash scripts/lib/windows-deps.sh "$dir")
 cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DNXR4_WERROR=ON -DNXR4_BUILD_BENCH=ON -DNXR4_WINDOWS_DEPS="$deps" >/dev/null

@@ -27,7 +27,7 @@ if [[ "${1:-}" == "--test" ]]; then
     appstream lintian devscripts
     g++-mingw-w64-x86-64-posix wine wine64
     wixl
-    dpkg-dev # apt-get source unpacks the Windows build's libharu and zlib with dpkg-source
+    dpkg-dev # apt-get source unpacks the C libraries the Windows build cross-builds
     poppler-utils # pdftotext, pdffonts and pdftoppm read the certificates back
     locales # the ja_JP source from which the window tests build a locale of their own
   )

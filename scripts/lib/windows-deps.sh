@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the C libraries the Windows programs link that Debian ships for the host
-# only: zlib and libharu (the certificate's PDF), static, from Debian's own source
-# packages, with the MinGW-w64 toolchain of the build. They go to DIR/deps/prefix; once
+# only: zlib and libharu (the certificate's PDF), OpenSSL and libpq (the central record),
+# static, from Debian's own source packages, with the MinGW-w64 toolchain of the build. They go to DIR/deps/prefix; once
 # there, a later run changes nothing and fetches nothing.
 # Usage: windows-deps.sh BUILD_DIR
 set -euo pipefail
@@ -18,7 +18,7 @@ fail() {
 }
 
 # The stamp names what was built: a changed list of packages builds again.
-want="zlib libharu"
+want="zlib libharu openssl libpq"
 if [[ -f "$stamp" && "$(cat "$stamp")" == "$want" ]]; then
   echo "$prefix"
   exit 0
@@ -102,5 +102,90 @@ cmake --build "$deps/libharu-build" --parallel "$jobs" >>"$deps/libharu-build.lo
   fail "libharu: build failed (see $deps/libharu-build.log)"
 cmake --install "$deps/libharu-build" >>"$deps/libharu-build.log" 2>&1 ||
   fail "libharu: install failed (see $deps/libharu-build.log)"
+# OpenSSL 3.0 for libpq's TLS. The folders it would read its configuration, engines and
+# providers from are compiled in; Configure would make them the build's own paths, which
+# on a PC name folders on drive C: that any user may create. They are set to the one only
+# administrators write, and without DSO nothing is ever loaded from a file anyway. Its own
+# install would make those folders here: the libraries and headers are copied instead.
+# Its entropy comes from CNG's BCryptGenRandom, as the record's ids do: OpenSSL takes that
+# only when built by MSVC, and falls back to the legacy CryptoAPI provider otherwise.
+ssl=$(fetch openssl)
+sslb=$deps/openssl-build
+ssldir="C:/Program Files/Common Files/SSL"
+# From scratch: make would keep objects built with other options.
+rm -rf "$sslb"
+mkdir -p "$sslb"
+(cd "$sslb" &&
+  perl "$ssl/Configure" mingw64 no-shared no-tests no-dso -DUSE_BCRYPTGENRANDOM -lbcrypt \
+    --cross-compile-prefix=x86_64-w64-mingw32- CC=gcc-posix --prefix="$prefix" --libdir=lib &&
+  make -j"$jobs" build_libs OPENSSLDIR="$ssldir" ENGINESDIR="$ssldir/engines-3" \
+    MODULESDIR="$ssldir/ossl-modules") >"$deps/openssl-build.log" 2>&1 ||
+  fail "openssl: build failed (see $deps/openssl-build.log)"
+mkdir -p "$prefix/lib" "$prefix/include/openssl"
+cp "$sslb/libssl.a" "$sslb/libcrypto.a" "$prefix/lib/"
+cp "$ssl"/include/openssl/*.h "$sslb"/include/openssl/*.h "$prefix/include/openssl/"
+
+# libpq alone out of postgresql-15: configure once for the whole tree, then make its folder
+# (which makes src/port and src/common first).
+pg=$(fetch postgresql-15)
+pqb=$deps/libpq-build
+rm -rf "$pqb"
+mkdir -p "$pqb"
+(cd "$pqb" &&
+  "$pg/configure" --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix \
+    --with-ssl=openssl --without-readline --without-zlib --without-icu \
+    CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" LIBS="-lbcrypt -lcrypt32 -lws2_32 -lgdi32" \
+    PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" &&
+  make -j"$jobs" -C src/interfaces/libpq) >"$deps/libpq-build.log" 2>&1 ||
+  fail "libpq: build failed (see $deps/libpq-build.log)"
+# On MinGW the folder's libpq.a is the DLL's import library: the static one is an archive of
+# the objects, without the DLL's version resource. libpq's own small pthread stand-in
+# (pthread-win32.o) has winpthreads' names, which the static link of the programs also
+# pulls in; it is renamed in every object, so that libpq keeps calling its own.
+objs=$deps/libpq-objs
+rm -rf "$objs" && mkdir -p "$objs"
+syms=$objs/pthread.syms
+for f in pthread_self pthread_setspecific pthread_getspecific pthread_mutex_init \
+  pthread_mutex_lock pthread_mutex_unlock; do
+  echo "$f libpq_$f"
+done >"$syms"
+for o in "$pqb"/src/interfaces/libpq/*.o; do
+  [[ "$(basename "$o")" == win32ver.o ]] && continue
+  x86_64-w64-mingw32-objcopy --redefine-syms="$syms" "$o" "$objs/$(basename "$o")"
+done
+rm -f "$prefix/lib/libpq.a"
+x86_64-w64-mingw32-ar rcs "$prefix/lib/libpq.a" "$objs"/*.o
+cp "$pqb/src/common/libpgcommon_shlib.a" "$pqb/src/port/libpgport_shlib.a" "$prefix/lib/"
+cp "$pg/src/interfaces/libpq/libpq-fe.h" "$pg/src/include/postgres_ext.h" \
+  "$pqb/src/include/pg_config_ext.h" "$prefix/include/"
+# The Windows libraries OpenSSL and libpq call, as delay-load import libraries: a program
+# that links them loads each DLL at its first call, so that commands that never connect
+# start without Winsock, CNG and the rest (bcrypt.dll brings GnuTLS along under Wine). The
+# functions are those of MinGW-w64's own import library.
+mkdir -p "$prefix/lib/delay"
+for dll in ws2_32 bcrypt crypt32 secur32 shell32 user32 gdi32; do
+  {
+    echo "LIBRARY $dll.dll"
+    echo "EXPORTS"
+    x86_64-w64-mingw32-nm --defined-only "/usr/x86_64-w64-mingw32/lib/lib$dll.a" 2>/dev/null |
+      awk '$2 == "I" && $3 ~ /^__imp_/ { print substr($3, 7) }' | sort -u
+  } >"$deps/$dll.def"
+  x86_64-w64-mingw32-dlltool --dllname "$dll.dll" --def "$deps/$dll.def" \
+    --output-delaylib "$prefix/lib/delay/lib$dll.a" >>"$deps/delay.log" 2>&1 ||
+    fail "$dll: no delay-load library (see $deps/delay.log)"
+done
+# MinGW's ws2_32 also holds code of its own (getaddrinfo's fallbacks, gai_strerror) that
+# calls Winsock: that code alone, linked before the delay-load library, so that its calls
+# are delay-loaded too.
+rm -rf "$deps/ws2_32-code" && mkdir -p "$deps/ws2_32-code"
+(cd "$deps/ws2_32-code" && x86_64-w64-mingw32-ar x /usr/x86_64-w64-mingw32/lib/libws2_32.a) ||
+  fail "cannot unpack MinGW's libws2_32.a"
+rm -f "$prefix/lib/delay/libws2_32code.a"
+x86_64-w64-mingw32-ar rcs "$prefix/lib/delay/libws2_32code.a" "$deps/ws2_32-code"/lib64_libws2_32_a-*.o
+
+# Their licences, which go with the programs that link them.
+mkdir -p "$prefix/licenses"
+cp "$ssl/LICENSE.txt" "$prefix/licenses/OpenSSL-LICENSE.txt"
+cp "$pg/COPYRIGHT" "$prefix/licenses/libpq-COPYRIGHT.txt"
 echo "$want" >"$stamp"
 echo "$prefix"

@@ -277,8 +277,14 @@ TEST_P(HostileServers, NeverMakeThePortHoldMoreThanItsLimit) {
       if (port.WaitReadable(5) == serialport::WaitResult::Gone) break;
     }
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(1500));
-    // It did send without end: far more than the reader took and the port may hold.
-    EXPECT_GT(server.Sent(), taken + 4 * serialport::NetReceiver::kHeldLimit);
+    // It did send without end: far more than the reader took and the port may hold. On a
+    // loaded machine the reads can run ahead of the server's thread counting what it sent,
+    // so its count is awaited, within the kernel's buffers it can always fill.
+    const std::uint64_t far = taken + 4 * serialport::NetReceiver::kHeldLimit;
+    for (const auto until = Clock::now() + std::chrono::seconds(3);
+         server.Sent() <= far && Clock::now() < until;)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GT(server.Sent(), far);
   }
   port.Close();
   if (*h.told == 0) {

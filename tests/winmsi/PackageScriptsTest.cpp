@@ -30,8 +30,8 @@ TEST(WindowsZip, HoldsBothProgramsTheLicencesAndTheFontAndNothingElse) {
   std::istringstream lines(listed.out);
   for (std::string line; std::getline(lines, line);) names.push_back(line);
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (Lines{"IPA_Font_License.txt", "LICENSE.txt", "ipag.ttf", "nxr4cal.exe",
-                          "nxr4ctl.exe"}));
+  EXPECT_EQ(names, (Lines{"IPA_Font_License.txt", "LICENSE.txt", "OpenSSL-LICENSE.txt", "ipag.ttf",
+                          "libpq-COPYRIGHT.txt", "nxr4cal.exe", "nxr4ctl.exe"}));
 
   const Outcome unpack =
       RunProgram({"cmake", "-E", "chdir", unpacked, "cmake", "-E", "tar", "xf", zip},
@@ -73,7 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Missing{"build-zip.sh", "nxr4cal.exe", "nxr4cal-1.2.3-x64.zip"},
                       Missing{"build-zip.sh", "nxr4ctl.exe", "nxr4cal-1.2.3-x64.zip"},
                       Missing{"build-msi.sh", "ipag.ttf", "nxr4cal-1.2.3-x64.msi"},
-                      Missing{"build-zip.sh", "IPA_Font_License.txt", "nxr4cal-1.2.3-x64.zip"}));
+                      Missing{"build-zip.sh", "IPA_Font_License.txt", "nxr4cal-1.2.3-x64.zip"},
+                      Missing{"build-msi.sh", "libpq-COPYRIGHT.txt", "nxr4cal-1.2.3-x64.msi"},
+                      Missing{"build-zip.sh", "OpenSSL-LICENSE.txt", "nxr4cal-1.2.3-x64.zip"}));
 
 }  // namespace
 }  // namespace winmsi

@@ -29,7 +29,9 @@ Contents PackageContents(const fs::path& build) {
           {"nxr4ctl.exe", build / "ctl" / "nxr4ctl.exe"},
           {"LICENSE.txt", fs::path(SOURCE_DIR) / "LICENSE"},
           {"ipag.ttf", build / "ctl" / "ipag.ttf"},
-          {"IPA_Font_License.txt", build / "ctl" / "IPA_Font_License.txt"}};
+          {"IPA_Font_License.txt", build / "ctl" / "IPA_Font_License.txt"},
+          {"OpenSSL-LICENSE.txt", build / "ctl" / "OpenSSL-LICENSE.txt"},
+          {"libpq-COPYRIGHT.txt", build / "ctl" / "libpq-COPYRIGHT.txt"}};
 }
 
 Outcome RunScript(const std::string& script, const Lines& args, const fs::path& scratch) {

@@ -37,9 +37,9 @@ void ToolWindow::StartUnit(const Lines& options, int com) {
   ASSERT_FALSE(units[com]->WaitReady().empty()) << "nxr4-sim did not start";
 }
 
-void ToolWindow::Start(const Lines& args) {
+void ToolWindow::Start(const Lines& args, const std::string& program) {
   ASSERT_TRUE(desktop.Ready()) << desktop.Why();
-  Lines argv = {NXR4CAL_EXE};
+  Lines argv = {program};
   argv.insert(argv.end(), args.begin(), args.end());
   tool = std::make_unique<WinProgram>(desktop, argv);
   if (!driver) driver = std::make_unique<Driver>(desktop);

@@ -38,8 +38,9 @@ class ToolWindow : public testing::Test {
 
   // A unit on COM<com> of the prefix, tracing what it receives.
   void StartUnit(const Lines& options = {}, int com = kCom);
-  // nxr4cal.exe, and its window found; the controls' handles are kept (the layout is fixed).
-  void Start(const Lines& args = {});
+  // nxr4cal.exe (the build's, or `program`), and its window found; the controls' handles are
+  // kept (the layout is fixed).
+  void Start(const Lines& args = {}, const std::string& program = NXR4CAL_EXE);
   // The connection check on COM<com>, expected to succeed.
   void Connect(int com = kCom);
 
