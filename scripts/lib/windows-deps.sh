@@ -163,6 +163,9 @@ cp "$pg/src/interfaces/libpq/libpq-fe.h" "$pg/src/include/postgres_ext.h" \
 # start without Winsock, CNG and the rest (bcrypt.dll brings GnuTLS along under Wine). The
 # functions are those of MinGW-w64's own import library.
 mkdir -p "$prefix/lib/delay"
+# dlltool reserves each temporary name with an empty file it never removes: in a folder of
+# the build's own, not in /tmp.
+rm -rf "$deps/dlltool-tmp" && mkdir -p "$deps/dlltool-tmp"
 for dll in ws2_32 bcrypt crypt32 secur32 shell32 user32 gdi32; do
   {
     echo "LIBRARY $dll.dll"
@@ -170,10 +173,11 @@ for dll in ws2_32 bcrypt crypt32 secur32 shell32 user32 gdi32; do
     x86_64-w64-mingw32-nm --defined-only "/usr/x86_64-w64-mingw32/lib/lib$dll.a" 2>/dev/null |
       awk '$2 == "I" && $3 ~ /^__imp_/ { print substr($3, 7) }' | sort -u
   } >"$deps/$dll.def"
-  x86_64-w64-mingw32-dlltool --dllname "$dll.dll" --def "$deps/$dll.def" \
-    --output-delaylib "$prefix/lib/delay/lib$dll.a" >>"$deps/delay.log" 2>&1 ||
-    fail "$dll: no delay-load library (see $deps/delay.log)"
+  TMPDIR="$deps/dlltool-tmp" x86_64-w64-mingw32-dlltool --dllname "$dll.dll" \
+    --def "$deps/$dll.def" --output-delaylib "$prefix/lib/delay/lib$dll.a" \
+    >>"$deps/delay.log" 2>&1 || fail "$dll: no delay-load library (see $deps/delay.log)"
 done
+rm -rf "$deps/dlltool-tmp"
 # MinGW's ws2_32 also holds code of its own (getaddrinfo's fallbacks, gai_strerror) that
 # calls Winsock: that code alone, linked before the delay-load library, so that its calls
 # are delay-loaded too.
