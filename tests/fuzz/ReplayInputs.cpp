@@ -1,6 +1,5 @@
 // Replays saved inputs (files, or folders of them) through a target's libFuzzer entry, for
 // the regular build where there is no libFuzzer. A broken property aborts with its words.
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -8,24 +7,16 @@
 #include <iterator>
 #include <vector>
 
+#include "ReplayFiles.h"
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 int main(int argc, char** argv) {
-  std::vector<std::filesystem::path> files;
-  for (int i = 1; i < argc; ++i) {
-    const std::filesystem::path path(argv[i]);
-    if (std::filesystem::is_directory(path)) {
-      for (const auto& entry : std::filesystem::directory_iterator(path))
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    } else {
-      files.push_back(path);
-    }
-  }
+  const auto files = fuzz::ReplayFiles(argc, argv);
   if (files.empty()) {
     std::fprintf(stderr, "usage: %s <input file or folder>...  (found no inputs)\n", argv[0]);
     return 2;
   }
-  std::sort(files.begin(), files.end());
   for (const auto& file : files) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {

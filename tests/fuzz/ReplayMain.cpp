@@ -1,6 +1,5 @@
 // Replays saved fuzz inputs (files, or folders of them) through the same checks, for the
 // regular build where there is no libFuzzer.
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -9,25 +8,7 @@
 #include <vector>
 
 #include "Harness.h"
-
-namespace {
-
-std::vector<std::filesystem::path> Inputs(int argc, char** argv) {
-  std::vector<std::filesystem::path> files;
-  for (int i = 1; i < argc; ++i) {
-    const std::filesystem::path path(argv[i]);
-    if (std::filesystem::is_directory(path)) {
-      for (const auto& entry : std::filesystem::directory_iterator(path))
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    } else {
-      files.push_back(path);
-    }
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
-
-}  // namespace
+#include "ReplayFiles.h"
 
 int main(int argc, char** argv) {
   // --show prints every input's outcome, not only the ones that differ from the model.
@@ -36,7 +17,7 @@ int main(int argc, char** argv) {
     --argc;
     ++argv;
   }
-  const auto files = Inputs(argc, argv);
+  const auto files = fuzz::ReplayFiles(argc, argv);
   if (files.empty()) {
     std::fprintf(stderr, "usage: %s <input file or folder>...  (found no inputs)\n", argv[0]);
     return 2;
