@@ -17,7 +17,10 @@ dir=$(bash scripts/build.sh "$@" | tail -n 1)
 source scripts/lib/test-env.sh
 
 status=0
-ctest --test-dir "$dir" --output-on-failure --timeout 300 -j "$(nproc)" || status=$?
+# The Wine programs' tests after the rest: Wine holds and reopens the pseudo-terminals of
+# simulated units, and a number freed by one test is soon another's.
+ctest --test-dir "$dir" --output-on-failure --timeout 300 -j "$(nproc)" -LE '^wine$' || status=$?
+ctest --test-dir "$dir" --output-on-failure --timeout 300 -j "$(nproc)" -L '^wine$' || status=$?
 if [[ -n "$windows" ]]; then
   NXR4_SIM=$PWD/$dir/sim/nxr4-sim \
     ctest --test-dir "$windows" --output-on-failure --timeout 300 -j "$(nproc)" || status=$?
