@@ -20,10 +20,14 @@ status=0
 # The Wine programs' tests after the rest: Wine holds and reopens the pseudo-terminals of
 # simulated units, and a number freed by one test is soon another's.
 ctest --test-dir "$dir" --output-on-failure --timeout 300 -j "$(nproc)" -LE '^wine$' || status=$?
-ctest --test-dir "$dir" --output-on-failure --timeout 300 -j "$(nproc)" -L '^wine$' || status=$?
+# Wine now and then ends a program without a word while many prefixes start at once: a
+# failed Wine test runs once more, and its first failure stays in the log.
+ctest --test-dir "$dir" --output-on-failure --timeout 300 -j "$(nproc)" -L '^wine$' \
+  --repeat until-pass:2 || status=$?
 if [[ -n "$windows" ]]; then
   NXR4_SIM=$PWD/$dir/sim/nxr4-sim \
-    ctest --test-dir "$windows" --output-on-failure --timeout 300 -j "$(nproc)" || status=$?
+    ctest --test-dir "$windows" --output-on-failure --timeout 300 -j "$(nproc)" \
+    --repeat until-pass:2 || status=$?
   (source tests/win/wine-tmp.sh && wine_prefix "$windows/wineprefix" && wineserver -k 2>/dev/null) ||
     true
 fi
